@@ -1,0 +1,55 @@
+// Run-time failures: a failing operation raises one RunFailure carrying its code and the call
+// site; the run handles it once and writes the failure report.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace galdern {
+
+// The numbers are fixed by the failure report's message table.
+enum class FailureCode : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kTypeMismatch = 13,
+  kDeviceFault = 25,
+  kBadFileNameOrNumber = 52,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+  kUnprintableError = 255,
+};
+
+using SourceLocation = std::source_location;
+
+class RunFailure {
+ public:
+  RunFailure(FailureCode code, SourceLocation where) : code_(code), where_(where) {}
+
+  FailureCode code() const { return code_; }
+  const SourceLocation& where() const { return where_; }
+
+ private:
+  FailureCode code_;
+  SourceLocation where_;
+};
+
+[[noreturn]] void RaiseFailure(FailureCode code, SourceLocation where = SourceLocation::current());
+
+// The fixed English message of a code; "Unprintable error" for a code without one.
+std::string_view FailureMessage(FailureCode code);
+
+// "FFFF:LLLL": the number of the source file (see kSourceFiles in failure.cpp) and the line of
+// the call that failed, both in upper-case hexadecimal.
+std::string FailureLocation(const SourceLocation& where);
+
+}  // namespace galdern

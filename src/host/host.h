@@ -1,0 +1,81 @@
+// The only door to the operating system: files, names, console, clock and terminal.
+// Every operation that can fail raises a RunFailure with the caller's location.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "host/failure.h"
+
+namespace galdern {
+
+struct Date {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+};
+
+// What the host knows of an open file that makes it the same file as another one.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+
+  virtual std::uint64_t Size(SourceLocation where = SourceLocation::current()) = 0;
+  // Reads up to into.size() bytes at offset; fewer only at the end of the file.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> into,
+                             SourceLocation where = SourceLocation::current()) = 0;
+  // Appends at the current position. Returns the number of bytes the file system took: fewer
+  // than handed over means the disk is full. Any other refusal raises.
+  virtual std::size_t Write(std::span<const char> bytes,
+                            SourceLocation where = SourceLocation::current()) = 0;
+  // Cuts the file to length 0 and moves the position to its start.
+  virtual void Truncate(SourceLocation where = SourceLocation::current()) = 0;
+  // Has the data written so far put on the disk.
+  virtual void Sync(SourceLocation where = SourceLocation::current()) = 0;
+  // Releases the handle; it is released even when the close raises.
+  virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
+  virtual FileIdentity Identity() const = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Opens an existing file for reading.
+  virtual std::unique_ptr<File> OpenForReading(
+      std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
+  // Opens a file for reading, creating it empty when no file of that name exists.
+  virtual std::unique_ptr<File> OpenOrCreateForReading(
+      std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
+  // Opens a file for writing at its start, creating it when missing; the content stays until
+  // the caller truncates it.
+  virtual std::unique_ptr<File> OpenForWriting(
+      std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
+  // True when a regular file of that name can be opened for reading now. Leaves nothing open
+  // or changed, and never raises.
+  virtual bool CanRead(std::string_view name) = 0;
+
+  // Console bytes, written unchanged. A console that cannot take them is ignored.
+  virtual void WriteConsole(std::string_view bytes) = 0;
+  // True when both standard input and standard output are the interactive terminal.
+  virtual bool ConsoleIsInteractive() = 0;
+  // Pauses briefly, throws away keys typed so far and waits for one key, without echo.
+  virtual void WaitForKey() = 0;
+
+  // The local date, read anew at every call.
+  virtual Date Today() = 0;
+};
+
+// The host of the machine the program runs on.
+std::unique_ptr<Host> MakeSystemHost();
+
+}  // namespace galdern

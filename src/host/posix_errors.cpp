@@ -1,0 +1,59 @@
+#include "host/posix_errors.h"
+
+#include <cerrno>
+#include <initializer_list>
+
+namespace galdern {
+namespace {
+
+struct ErrorRow {
+  int error;
+  FailureCode code;
+};
+
+// ENOSPC and EDQUOT depend on the access; see below.
+constexpr std::initializer_list<ErrorRow> kErrorTable = {
+    {ENOENT, FailureCode::kPathNotFound},
+    {ENOTDIR, FailureCode::kPathNotFound},
+    {ELOOP, FailureCode::kPathNotFound},
+    {EACCES, FailureCode::kPathFileAccessError},
+    {EPERM, FailureCode::kPathFileAccessError},
+    {EISDIR, FailureCode::kPathFileAccessError},
+    {EROFS, FailureCode::kPermissionDenied},
+    {ETXTBSY, FailureCode::kPermissionDenied},
+    {EAGAIN, FailureCode::kPermissionDenied},
+    {EBUSY, FailureCode::kPermissionDenied},
+    {EMFILE, FailureCode::kTooManyFiles},
+    {ENFILE, FailureCode::kTooManyFiles},
+    {EFBIG, FailureCode::kDiskFull},
+    {EIO, FailureCode::kDeviceIoError},
+    {ENXIO, FailureCode::kDeviceUnavailable},
+    {ENODEV, FailureCode::kDeviceUnavailable},
+    {ENAMETOOLONG, FailureCode::kBadFileName},
+    {EILSEQ, FailureCode::kBadFileName},
+};
+
+bool IsOpen(HostAccess access) {
+  return access == HostAccess::kOpenInput || access == HostAccess::kOpenOutput;
+}
+
+}  // namespace
+
+FailureCode FailureForHostError(int error, HostAccess access) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return IsOpen(access) ? FailureCode::kTooManyFiles : FailureCode::kDiskFull;
+  }
+  for (const ErrorRow& row : kErrorTable) {
+    if (row.error == error) return row.code;
+  }
+  switch (access) {
+    case HostAccess::kOpenInput:
+      return FailureCode::kPathFileAccessError;
+    case HostAccess::kOpenOutput:
+      return FailureCode::kTooManyFiles;
+    default:
+      return FailureCode::kDeviceIoError;
+  }
+}
+
+}  // namespace galdern

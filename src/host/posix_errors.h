@@ -1,0 +1,14 @@
+// The one table that turns the host's error numbers into failure codes.
+#pragma once
+
+#include "host/failure.h"
+
+namespace galdern {
+
+// What was being done when the error came: the same error means different things when
+// opening a file (no room for a new directory entry) and when writing it (a full disk).
+enum class HostAccess { kOpenInput, kOpenOutput, kRead, kWrite, kFinish };
+
+FailureCode FailureForHostError(int error, HostAccess access);
+
+}  // namespace galdern

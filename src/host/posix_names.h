@@ -1,0 +1,24 @@
+// File names on a POSIX host. BBS settings are written for a system that ignores letter case
+// and takes both "\" and "/" as separators, so names are matched against the disk that way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace galdern {
+
+enum class NameVerdict {
+  kUsable,
+  kDriveLetter,  // "C:..." names a drive this host does not have
+  kBadName,      // a byte the name rules reject
+};
+
+NameVerdict CheckName(std::string_view name);
+
+// The path to hand to the operating system: separators become "/", and each part that exists on
+// disk is spelled as it is there, matched without regard to ASCII letter case (an exact match
+// wins; among several inexact ones the first in byte order). A part that does not exist keeps
+// the spelling given, so a new file is created as named.
+std::string ResolveName(std::string_view name);
+
+}  // namespace galdern
