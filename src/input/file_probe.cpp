@@ -1,0 +1,12 @@
+#include "input/file_probe.h"
+
+namespace galdern {
+
+std::int16_t FileExists(Host& host, std::string_view path) {
+  constexpr std::size_t kNameRoom = 79;
+  std::string_view name = path.substr(0, path.find('\0')).substr(0, kNameRoom);
+  if (name.empty()) return kAbsent;
+  return host.CanRead(name) ? kPresent : kAbsent;
+}
+
+}  // namespace galdern

@@ -1,0 +1,61 @@
+#include "input/user_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "input/counted_text.h"
+
+namespace galdern {
+namespace {
+
+constexpr std::size_t kNameFieldSize = 36;
+constexpr std::size_t kMsgsPostedOffset = 448;
+constexpr std::size_t kCallsOffset = 456;  // Calls, Uploads, Downloads, UploadKb, DownloadKb
+constexpr std::size_t kRecordsPerBlock = 128;
+
+std::uint32_t DecodeFixed32(const char* p) {
+  auto byte = [p](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+std::uint16_t DecodeFixed16(const char* p) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                    static_cast<unsigned char>(p[1]) << 8);
+}
+
+}  // namespace
+
+RankedUser DecodeUserRecord(std::string_view record) {
+  RankedUser user;
+  user.name = CountedText(record.substr(0, kNameFieldSize));
+  for (std::size_t i = 0; i < 5; ++i) {
+    user.counters[i] = static_cast<std::int32_t>(DecodeFixed32(&record[kCallsOffset + 4 * i]));
+  }
+  // The BBS stores the messages posted as an unsigned word: 40000 messages are 40000.
+  user.counters[5] = DecodeFixed16(&record[kMsgsPostedOffset]);
+  return user;
+}
+
+void ScanUserFile(Host& host, std::string_view path, RankTable& table) {
+  std::unique_ptr<File> file = host.OpenForReading(path);
+  std::uint64_t recordCount = file->Size() / kUserRecordSize;
+  if (recordCount > kMaxUserRecords) RaiseFailure(FailureCode::kOverflow);
+
+  std::vector<char> block(kRecordsPerBlock * kUserRecordSize);
+  for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
+    std::size_t records = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kRecordsPerBlock, recordCount - first + 1));
+    std::size_t wanted = records * kUserRecordSize;
+    std::size_t got = file->ReadAt((first - 1) * kUserRecordSize, {block.data(), wanted});
+    // A file that shrank under the scan reads as 0 bytes: such records have no name.
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+              block.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
+    for (std::size_t r = 0; r < records; ++r) {
+      RankedUser user = DecodeUserRecord({&block[r * kUserRecordSize], kUserRecordSize});
+      if (!user.name.empty()) RankUser(table, user);
+    }
+  }
+  file->Close();
+}
+
+}  // namespace galdern

@@ -1,0 +1,24 @@
+// The scan of the BBS user file: 1016-byte records, the first one never ranked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host/host.h"
+#include "ranking/rank_table.h"
+
+namespace galdern {
+
+inline constexpr std::size_t kUserRecordSize = 1016;
+// The record count is a signed 16-bit value: a file of more records ends the run.
+inline constexpr std::uint64_t kMaxUserRecords = 32767;
+
+// Decodes the fields the ranking uses from one whole record.
+RankedUser DecodeUserRecord(std::string_view record);
+
+// Offers records 2 to the last whole record to RankUser, in file order, leaving out records
+// whose name is empty. Holds one fixed-size block of records, never the file.
+void ScanUserFile(Host& host, std::string_view path, RankTable& table);
+
+}  // namespace galdern

@@ -1,0 +1,67 @@
+// The six top-ten columns, filled by ordered insertion while the user file is scanned.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace galdern {
+
+enum class Category : int { kCalls = 1, kUploads, kDownloads, kUploadKb, kDownloadKb, kMessages };
+
+constexpr int kCategoryCount = 6;
+constexpr int kRankRows = 10;
+constexpr std::size_t kRankNameSize = 35;
+
+constexpr std::array<Category, kCategoryCount> kCategories = {
+    Category::kCalls,    Category::kUploads,    Category::kDownloads,
+    Category::kUploadKb, Category::kDownloadKb, Category::kMessages};
+
+// The six counters of a user, in Category order.
+using Counters = std::array<std::int32_t, kCategoryCount>;
+
+// One user as the scan offers it: the decoded name and the six counters.
+struct RankedUser {
+  std::string_view name;
+  Counters counters{};
+};
+
+// One slot of a column. An untouched slot is all zero, its Name included (35 bytes of 0).
+struct RankEntry {
+  std::array<char, kRankNameSize> name{};
+  Counters counters{};
+
+  std::string_view Name() const { return {name.data(), name.size()}; }
+  std::int32_t Counter(Category category) const { return counters[static_cast<int>(category) - 1]; }
+  // Only values above 0 ever enter a column, so a slot is filled exactly when its ranked
+  // counter is not 0.
+  bool IsFilledFor(Category category) const { return Counter(category) != 0; }
+};
+
+class RankTable {
+ public:
+  // row counts from 1, the best.
+  const RankEntry& Entry(int row, Category category) const {
+    return columns_[Column(category)][static_cast<std::size_t>(row - 1)];
+  }
+  RankEntry& Entry(int row, Category category) {
+    return columns_[Column(category)][static_cast<std::size_t>(row - 1)];
+  }
+
+ private:
+  static std::size_t Column(Category category) {
+    return static_cast<std::size_t>(static_cast<int>(category) - 1);
+  }
+  std::array<std::array<RankEntry, kRankRows>, kCategoryCount> columns_{};
+};
+
+// Offers the user to all six columns. A column takes the user at the first row whose counter
+// is strictly less than the user's value, so ties keep file order and values of 0 or below
+// never enter.
+void RankUser(RankTable& table, const RankedUser& user);
+
+// Opens row of the category's column (the entries below move down one, row 10 is lost) and
+// writes the user there.
+void InsertEntry(RankTable& table, Category category, int row, const RankedUser& user);
+
+}  // namespace galdern
