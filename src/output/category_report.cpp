@@ -1,0 +1,106 @@
+#include "output/category_report.h"
+
+#include <array>
+
+#include "output/text.h"
+
+namespace galdern {
+namespace {
+
+using namespace glyph;
+
+constexpr std::array<std::string_view, kCategoryCount> kTitles = {
+    "LLAMADORES (veces) ", "UPLOADS    (veces) ", "DOWNLOADS  (veces) ",
+    "UPLOADS   (Kbytes) ", "DOWNLOADS (Kbytes) ", "MENSAJES   (veces) "};
+
+// The name column and the six counter columns, in positions between the frames.
+std::string ColumnsLine(char left, char fill, char joint, char right) {
+  return " " + FramedLine(left, fill, {37, 5, 5, 5, 6, 6, 6}, joint, right);
+}
+
+// Bold and Reset around the ranked column's numbers only.
+struct ColumnHighlight {
+  std::array<std::string, kCategoryCount> on;
+  std::array<std::string, kCategoryCount> off;
+};
+
+ColumnHighlight HighlightFor(Category category, const ReportStyle& style) {
+  ColumnHighlight highlight;
+  auto column = static_cast<std::size_t>(category) - 1;
+  highlight.on[column] = style.bold;
+  highlight.off[column] = style.reset;
+  return highlight;
+}
+
+void WriteFilledRow(Channels& channels, const ReportStyle& style, const ColumnHighlight& h,
+                    std::string_view rowMark, const RankEntry& entry) {
+  const std::string nameField = "\\" + SpaceText(33) + "\\";
+  const auto& [calls, uploads, downloads, uploadKb, downloadKb, messages] = entry.counters;
+  const std::string vertical(1, kVertical);
+  std::string name = ShownName(entry.Name());
+  channels.WriteFormatted(
+      kReportChannel,
+      " " + vertical + " " + style.bold + std::string(rowMark) + nameField + style.reset + " ",
+      {name}, false);
+  channels.WriteFormatted(kReportChannel, vertical + h.on[0] + "#####" + h.off[0], {calls}, false);
+  channels.WriteFormatted(
+      kReportChannel,
+      vertical + h.on[1] + "#####" + h.off[1] + vertical + h.on[2] + "#####" + h.off[2],
+      {uploads, downloads}, false);
+  channels.WriteFormatted(
+      kReportChannel,
+      vertical + h.on[3] + "######" + h.off[3] + vertical + h.on[4] + "######" + h.off[4],
+      {uploadKb, downloadKb}, false);
+  channels.WriteFormatted(kReportChannel, vertical + h.on[5] + "######" + h.off[5] + vertical,
+                          {messages}, true);
+}
+
+void WritePageHeader(const ReportInputs& inputs, const ReportStyle& style, Category category) {
+  Channels& out = inputs.channels;
+  std::string_view title = kTitles[static_cast<std::size_t>(category) - 1];
+  out.WritePlain(kReportChannel, {style.pageStart}, false);
+  out.WritePlain(kReportChannel, {" ", FramedLine(kTopLeft, kHorizontal, {76}, ' ', kTopRight)},
+                 true);
+  const std::string shades(2, kDarkShade);
+  out.WritePlain(kReportChannel,
+                 {" ", std::string(1, kVertical), " ", shades, " ", style.bold, "RANKING DE ",
+                  title, style.reset, RepeatText(27, kDarkShade), " ", style.bold,
+                  DateStamp(inputs.host), style.reset, " ", shades, " ", std::string(1, kVertical)},
+                 true);
+  out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kDownTee, kRightTee)}, true);
+  const std::string v(1, kVertical);
+  out.WritePlain(kReportChannel,
+                 {" ", v, " Nombre", SpaceText(30), v, " #ll ", v, " #Up ", v, " #Dn ", v, " K Up ",
+                  v, " K Dn ", v, " #Mgs ", v},
+                 true);
+  out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kCross, kRightTee)}, true);
+}
+
+void WritePage(const ReportInputs& inputs, const ReportStyle& style, Category category) {
+  WritePageHeader(inputs, style, category);
+  ColumnHighlight highlight = HighlightFor(category, style);
+  for (int row = 1; row <= kRankRows; ++row) {
+    std::string_view rowMark = row == 1 ? std::string_view(style.blink) : std::string_view();
+    const RankEntry& entry = inputs.table.Entry(row, category);
+    if (entry.IsFilledFor(category)) {
+      WriteFilledRow(inputs.channels, style, highlight, rowMark, entry);
+    } else {
+      inputs.channels.WritePlain(kReportChannel,
+                                 {ColumnsLine(kVertical, ' ', kVertical, kVertical)}, true);
+    }
+  }
+  inputs.channels.WritePlain(kReportChannel,
+                             {ColumnsLine(kBottomLeft, kHorizontal, kUpTee, kBottomRight)}, true);
+  WritePageFooter(inputs.channels, kReportChannel);
+}
+
+}  // namespace
+
+void WriteCategoryReport(const ReportInputs& inputs, ReportVariant variant) {
+  std::string_view fileName = variant == ReportVariant::kPlain ? "Ranking.Asc" : "Ranking.Ans";
+  ReportStyle style = OpenReport(inputs, fileName, variant);
+  for (Category category : kCategories) WritePage(inputs, style, category);
+  inputs.channels.CloseChannel(kReportChannel);
+}
+
+}  // namespace galdern

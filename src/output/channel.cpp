@@ -1,0 +1,106 @@
+#include "output/channel.h"
+
+#include <algorithm>
+#include <string>
+
+namespace galdern {
+namespace {
+
+bool NamesConsole(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if ((name[i] & ~0x20) != kConsoleDevice[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Channels::OpenForOutput(std::string_view name, int number, SourceLocation where) {
+  if (number < 1 || number > 255) RaiseFailure(FailureCode::kBadFileNameOrNumber, where);
+  if (IsOpen(number)) RaiseFailure(FailureCode::kFileAlreadyOpen, where);
+  Channel channel;
+  if (!NamesConsole(name)) {
+    channel.file = host_.OpenForWriting(name, where);
+    for (const auto& [other, open] : open_) {
+      if (open.file && open.file->Identity() == channel.file->Identity()) {
+        RaiseFailure(FailureCode::kFileAlreadyOpen, where);
+      }
+    }
+    channel.emptyPending = true;
+  }
+  open_.emplace(number, std::move(channel));
+}
+
+void Channels::CloseChannel(int number, SourceLocation where) {
+  auto node = open_.extract(number);
+  if (node.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber, where);
+  Channel& channel = node.mapped();
+  if (!channel.file) return;
+  WriteOut(number, channel, where);
+  channel.file->Sync(where);
+  channel.file->Close(where);
+}
+
+void Channels::CloseAllChannels(SourceLocation where) {
+  while (!open_.empty()) CloseChannel(open_.begin()->first, where);
+}
+
+void Channels::WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
+                          SourceLocation where) {
+  std::string bytes;
+  for (std::string_view item : items) bytes += item;
+  if (endsLine) bytes += kLineEnd;
+  Emit(number, bytes, where);
+}
+
+void Channels::WriteFormatted(int number, std::string_view fieldTemplate,
+                              std::initializer_list<PrintItem> items, bool endsLine,
+                              SourceLocation where) {
+  Find(number, where);
+  std::string bytes = RenderFormatted(fieldTemplate, {items.begin(), items.size()}, where);
+  if (endsLine) bytes += kLineEnd;
+  Emit(number, bytes, where);
+}
+
+Channels::Channel& Channels::Find(int number, SourceLocation where) {
+  auto it = open_.find(number);
+  if (it == open_.end()) RaiseFailure(FailureCode::kBadFileNameOrNumber, where);
+  return it->second;
+}
+
+void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
+  Channel& channel = Find(number, where);
+  if (!channel.file) {
+    // The console device never shows the byte 0xFF.
+    std::string shown(bytes);
+    std::erase(shown, '\xFF');
+    host_.WriteConsole(shown);
+    return;
+  }
+  while (!bytes.empty()) {
+    if (channel.bufferCount == kDiskBufferSize) WriteOut(number, channel, where);
+    std::size_t room = kDiskBufferSize - channel.bufferCount;
+    std::size_t taken = std::min(room, bytes.size());
+    std::copy_n(bytes.begin(), taken, channel.buffer.begin() + channel.bufferCount);
+    channel.bufferCount += taken;
+    bytes.remove_prefix(taken);
+  }
+}
+
+void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
+  if (channel.emptyPending) {
+    channel.file->Truncate(where);
+    channel.emptyPending = false;
+  }
+  std::size_t handed = channel.bufferCount;
+  std::size_t taken = channel.file->Write({channel.buffer.data(), handed}, where);
+  channel.bufferCount = 0;
+  if (taken < handed) {
+    // A full disk closes the channel at once; what the disk took stays in the file.
+    open_.erase(number);
+    RaiseFailure(FailureCode::kDiskFull, where);
+  }
+}
+
+}  // namespace galdern

@@ -1,0 +1,62 @@
+// Numbered output channels: the console and disk files, written through plain and formatted
+// writes. Lines end in CR LF and no channel ever breaks a line.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "host/host.h"
+#include "output/field_template.h"
+
+namespace galdern {
+
+inline constexpr int kConsoleChannel = 2;
+inline constexpr int kReportChannel = 10;
+inline constexpr std::string_view kConsoleDevice = "CONS:";
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::size_t kDiskBufferSize = 512;
+
+class Channels {
+ public:
+  explicit Channels(Host& host) : host_(host) {}
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  // Opens the channel on the console when name starts with "CONS:" in any letter case,
+  // otherwise on the disk file, which is created when missing. An existing file keeps its
+  // content until the channel first writes out its buffer; from then on it holds exactly the
+  // bytes written.
+  void OpenForOutput(std::string_view name, int number,
+                     SourceLocation where = SourceLocation::current());
+  // Writes out the buffer, has the data put on disk and closes the file. The channel is free
+  // afterwards, also when this raises.
+  void CloseChannel(int number, SourceLocation where = SourceLocation::current());
+  void CloseAllChannels(SourceLocation where = SourceLocation::current());
+  bool IsOpen(int number) const { return open_.contains(number); }
+
+  void WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
+                  SourceLocation where = SourceLocation::current());
+  void WriteFormatted(int number, std::string_view fieldTemplate,
+                      std::initializer_list<PrintItem> items, bool endsLine,
+                      SourceLocation where = SourceLocation::current());
+
+ private:
+  struct Channel {
+    std::unique_ptr<File> file;  // none for the console
+    std::array<char, kDiskBufferSize> buffer;
+    std::size_t bufferCount = 0;
+    bool emptyPending = false;
+  };
+
+  Channel& Find(int number, SourceLocation where);
+  void Emit(int number, std::string_view bytes, SourceLocation where);
+  void WriteOut(int number, Channel& channel, SourceLocation where);
+
+  Host& host_;
+  std::map<int, Channel> open_;
+};
+
+}  // namespace galdern

@@ -1,0 +1,56 @@
+#include "output/report_style.h"
+
+#include "output/text.h"
+
+namespace galdern {
+
+ReportStyle SelectReportStyle(ReportVariant variant) {
+  if (variant == ReportVariant::kPlain) return ReportStyle{"", "", "", CharText(12)};
+  std::string escape = CharText(27);
+  return ReportStyle{escape + "[1m", escape + "[0m", escape + "[5m", escape + "[2J"};
+}
+
+std::string DateStamp(Host& host) {
+  std::string date = SystemDateText(host);
+  return MidText(date, 4, 2) + "/" + MidText(date, 1, 2) + "/" + MidText(date, 7, 4);
+}
+
+void WritePageFooter(Channels& channels, int number) {
+  channels.WritePlain(number, {SpaceText(73), "@vyn"}, true);
+  channels.WritePlain(number, {" pulse <Enter>... ", CharText(1)}, true);
+}
+
+std::string ShownName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return shown;
+}
+
+}  // namespace galdern
+
+namespace galdern {
+
+ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
+                       ReportVariant variant) {
+  std::string path = JoinText(inputs.outputDir, fileName);
+  inputs.showProgress(path);
+  inputs.channels.OpenForOutput(path, kReportChannel);
+  return SelectReportStyle(variant);
+}
+
+std::string FramedLine(char left, char fill, std::initializer_list<int> widths, char joint,
+                       char right) {
+  std::string line(1, left);
+  bool first = true;
+  for (int width : widths) {
+    if (!first) line += joint;
+    line += RepeatText(width, fill);
+    first = false;
+  }
+  line += right;
+  return line;
+}
+
+}  // namespace galdern

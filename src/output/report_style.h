@@ -1,0 +1,79 @@
+// What the two variants of a report differ in, and what every page shares: the date stamp and
+// the two footer lines.
+#pragma once
+
+#include <string>
+
+#include "host/host.h"
+#include "output/channel.h"
+
+namespace galdern {
+
+enum class ReportVariant { kPlain, kAnsi };
+
+struct ReportStyle {
+  std::string bold;
+  std::string reset;
+  std::string blink;
+  std::string pageStart;
+};
+
+ReportStyle SelectReportStyle(ReportVariant variant);
+
+// "dd/mm/yyyy", all three pieces from one reading of the date.
+std::string DateStamp(Host& host);
+
+// 73 spaces and the mark "@vyn", then the pause line that ends in the BBS's pause code 0x01.
+void WritePageFooter(Channels& channels, int number);
+
+// Code page 437 glyphs of the page frames.
+namespace glyph {
+inline constexpr char kTopLeft = '\xDA';
+inline constexpr char kTopRight = '\xBF';
+inline constexpr char kBottomLeft = '\xC0';
+inline constexpr char kBottomRight = '\xD9';
+inline constexpr char kLeftTee = '\xC3';
+inline constexpr char kRightTee = '\xB4';
+inline constexpr char kDownTee = '\xC2';
+inline constexpr char kUpTee = '\xC1';
+inline constexpr char kCross = '\xC5';
+inline constexpr char kVertical = '\xB3';
+inline constexpr char kHorizontal = '\xC4';
+inline constexpr char kDarkShade = '\xB2';
+}  // namespace glyph
+
+// A user's name as a report shows it: the BBS acts on control codes in display files (pause,
+// parameters, commands, ANSI sequences), so bytes 0x00 to 0x1F become spaces.
+std::string ShownName(std::string_view name);
+
+}  // namespace galdern
+
+#include <functional>
+#include <initializer_list>
+
+#include "ranking/rank_table.h"
+
+namespace galdern {
+
+// What a report pass reads; it changes none of it.
+struct ReportInputs {
+  Host& host;  // the date of each title line
+  Channels& channels;
+  const RankTable& table;
+  std::string_view outputDir;
+  std::string_view bbsName;
+  // Shows the progress line of a report file before the file is opened.
+  std::function<void(std::string_view fileName)> showProgress;
+};
+
+// Shows the progress line for outputDir + fileName, opens that file on the report channel and
+// returns the style of the variant.
+ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
+                       ReportVariant variant);
+
+// A frame line: left, widths[0] fill bytes, then a joint and widths[i] fill bytes for every
+// further width, then right.
+std::string FramedLine(char left, char fill, std::initializer_list<int> widths, char joint,
+                       char right);
+
+}  // namespace galdern

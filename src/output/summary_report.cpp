@@ -1,0 +1,75 @@
+#include "output/summary_report.h"
+
+#include <array>
+
+#include "output/text.h"
+
+namespace galdern {
+namespace {
+
+using namespace glyph;
+
+constexpr std::array<Category, 3> kSummaryColumns = {Category::kCalls, Category::kUploadKb,
+                                                     Category::kDownloadKb};
+
+std::string ColumnsLine(char left, char joint, char right) {
+  return FramedLine(left, kHorizontal, {25, 25, 25}, joint, right);
+}
+
+void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
+  Channels& out = inputs.channels;
+  const std::string v(1, kVertical);
+  const std::string shades(2, kDarkShade);
+  out.WritePlain(kReportChannel, {style.pageStart}, false);
+  out.WritePlain(kReportChannel, {FramedLine(kTopLeft, kHorizontal, {77}, ' ', kTopRight)}, true);
+  out.WritePlain(kReportChannel,
+                 {v, " ", shades, " ", style.bold, "Ranking de ", inputs.bbsName, " ", style.reset,
+                  RepeatText(46 - TextLength(inputs.bbsName), kDarkShade), " ", style.bold,
+                  DateStamp(inputs.host), style.reset, " ", shades, " ", v},
+                 true);
+  out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kDownTee, kRightTee)}, true);
+  out.WritePlain(kReportChannel,
+                 {v, " ", style.bold, "Llamadores", style.reset, "              ", v, " ",
+                  style.bold, "Uploaders", style.reset, "               ", v, " ", style.bold,
+                  "Downloaders", style.reset, "             ", v},
+                 true);
+  out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kCross, kRightTee)}, true);
+}
+
+// An entry that no user reached is printed as it is: 18 bytes of 0 and the number 0.
+std::string SummaryName(const RankEntry& entry, Category category) {
+  std::string_view name = entry.Name();
+  return entry.IsFilledFor(category) ? ShownName(name) : std::string(name);
+}
+
+void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
+  const std::string nameField = "\\" + SpaceText(16) + "\\";
+  const std::string v(1, kVertical);
+  const std::string rowMark = row == 1 ? style.blink : "";
+  const std::array<std::string, 3> leads = {v + " ", " " + v + " ", " " + v + " "};
+  for (std::size_t column = 0; column < kSummaryColumns.size(); ++column) {
+    Category category = kSummaryColumns[column];
+    const RankEntry& entry = inputs.table.Entry(row, category);
+    bool last = column + 1 == kSummaryColumns.size();
+    std::string fieldTemplate =
+        leads[column] + style.bold + rowMark + nameField + style.reset + "#####";
+    if (last) fieldTemplate += " " + v;
+    inputs.channels.WriteFormatted(kReportChannel, fieldTemplate,
+                                   {SummaryName(entry, category), entry.Counter(category)}, last);
+  }
+}
+
+}  // namespace
+
+void WriteSummaryReport(const ReportInputs& inputs, ReportVariant variant) {
+  std::string_view fileName = variant == ReportVariant::kPlain ? "Inicial.Asc" : "Inicial.Ans";
+  ReportStyle style = OpenReport(inputs, fileName, variant);
+  WriteHeader(inputs, style);
+  for (int row = 1; row <= kRankRows; ++row) WriteRow(inputs, style, row);
+  inputs.channels.WritePlain(kReportChannel, {ColumnsLine(kBottomLeft, kUpTee, kBottomRight)},
+                             true);
+  WritePageFooter(inputs.channels, kReportChannel);
+  inputs.channels.CloseChannel(kReportChannel);
+}
+
+}  // namespace galdern

@@ -1,0 +1,54 @@
+#include "output/text.h"
+
+#include <cstdio>
+
+namespace galdern {
+namespace {
+
+void Require(bool holds, SourceLocation where) {
+  if (!holds) RaiseFailure(FailureCode::kIllegalFunctionCall, where);
+}
+
+}  // namespace
+
+std::string CharText(int code, SourceLocation where) {
+  Require(code >= 0 && code <= 255, where);
+  return std::string(1, static_cast<char>(code));
+}
+
+std::string RepeatText(int count, int code, SourceLocation where) {
+  Require(count >= 0 && static_cast<std::size_t>(count) <= kMaxTextLength, where);
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(code & 0xFF));
+}
+
+std::string SpaceText(int count, SourceLocation where) { return RepeatText(count, ' ', where); }
+
+std::string MidText(std::string_view text, int start, int length, SourceLocation where) {
+  Require(start >= 1 && length >= 0, where);
+  auto first = static_cast<std::size_t>(start - 1);
+  if (first >= text.size()) return {};
+  return std::string(text.substr(first, static_cast<std::size_t>(length)));
+}
+
+int TextLength(std::string_view text) { return static_cast<int>(text.size()); }
+
+int FirstCode(std::string_view text, SourceLocation where) {
+  Require(!text.empty(), where);
+  return static_cast<unsigned char>(text.front());
+}
+
+std::string JoinText(std::string_view a, std::string_view b, SourceLocation where) {
+  Require(a.size() + b.size() <= kMaxTextLength, where);
+  std::string joined(a);
+  joined += b;
+  return joined;
+}
+
+std::string SystemDateText(Host& host) {
+  Date today = host.Today();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month, today.day, today.year);
+  return text;
+}
+
+}  // namespace galdern
