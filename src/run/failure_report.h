@@ -1,0 +1,13 @@
+#pragma once
+
+#include "host/host.h"
+#include "output/channel.h"
+
+namespace galdern {
+
+// Writes the report line of the failure, closes every channel (a further failure while
+// closing gives a further report line), asks for a key when the console is interactive, and
+// returns the exit status of a failed run.
+int FailureReport(Host& host, Channels& channels, const RunFailure& failure);
+
+}  // namespace galdern

@@ -1,0 +1,22 @@
+// The run from start to end: banner, settings, user file, the four reports, and how it ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace galdern {
+
+inline constexpr int kExitComplete = 0;
+inline constexpr int kExitUserFileMissing = 1;
+inline constexpr int kExitFailure = 2;
+
+// Runs the whole sequence on the host and returns the exit status. Every failure ends here,
+// through the failure report.
+int Run(Host& host);
+
+// UserDir followed by "users.bbs", with the letters A to Z made small.
+std::string UserFilePath(std::string_view userDir);
+
+}  // namespace galdern
