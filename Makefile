@@ -1,0 +1,28 @@
+# Front door for the common tasks; everything real is in CMake.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+
+.PHONY: demo test test-sanitize build clean
+
+# A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo.
+demo:
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF
+	cmake --build $(BUILD)/release -j $(JOBS)
+	rm -rf $(BUILD)/demo
+	$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
+	cd $(BUILD)/demo && ../release/galdern
+
+# Every test, on a Debug build.
+test:
+	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)/debug -j $(JOBS)
+	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
+
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
+	cmake --build $(BUILD)/sanitize -j $(JOBS)
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)
