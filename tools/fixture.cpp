@@ -50,13 +50,11 @@ std::vector<std::string> CsvFields(std::string_view line) {
   return fields;
 }
 
-}  // namespace
-
-std::string ToCp437(std::string_view utf8) {
-  iconv_t converter = iconv_open("CP437", "UTF-8");
+std::string Convert(const char* to, const char* from, std::string_view text) {
+  iconv_t converter = iconv_open(to, from);
   if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: no CP437");
-  std::string in(utf8);
-  std::string out(in.size(), '\0');
+  std::string in(text);
+  std::string out(4 * in.size(), '\0');
   char* inPtr = in.data();
   char* outPtr = out.data();
   std::size_t inLeft = in.size();
@@ -64,11 +62,17 @@ std::string ToCp437(std::string_view utf8) {
   std::size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
   iconv_close(converter);
   if (result == static_cast<std::size_t>(-1)) {
-    throw std::runtime_error("not in code page 437: " + std::string(utf8));
+    throw std::runtime_error(std::string("cannot convert to ") + to + ": " + std::string(text));
   }
   out.resize(out.size() - outLeft);
   return out;
 }
+
+}  // namespace
+
+std::string ToCp437(std::string_view utf8) { return Convert("CP437", "UTF-8", utf8); }
+
+std::string FromCp437(std::string_view cp437) { return Convert("UTF-8", "CP437", cp437); }
 
 void PutCountedField(std::string& file, std::size_t offset, std::size_t size, std::uint8_t count,
                      std::string_view bytes) {

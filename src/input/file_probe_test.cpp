@@ -1,0 +1,51 @@
+#include "input/file_probe.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
+  testing::TempDir dir;
+  testing::TestHost host;
+  std::filesystem::create_directories("msg/sub");
+  fixture::WriteFile("msg/USERS.BBS", "x");
+  std::string longName(79, 'n');
+  fixture::WriteFile(longName, "");
+  const std::pair<std::string, std::int16_t> cases[] = {
+      {"msg\\users.bbs", kPresent},
+      {"MSG/Users.Bbs", kPresent},
+      {"users.bbs", kAbsent},
+      {"", kAbsent},
+      {"msg\\sub", kAbsent},  // a directory
+      {std::string("msg\\users.bbs\0junk", 18), kPresent},
+      {std::string("\0msg\\users.bbs", 14), kAbsent},
+      {longName + "-beyond-the-79th-byte", kPresent},
+      {"e:\\bbs\\msg\\users.bbs", kAbsent},  // a drive this host lacks
+      {"msg|users.bbs", kAbsent},
+  };
+  std::size_t before = OpenDescriptors();
+  struct stat was;
+  stat("msg/USERS.BBS", &was);
+  for (const auto& [path, expected] : cases) {
+    EXPECT_EQ(FileExists(host, path), expected) << testing::Readable(path);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  struct stat is;
+  stat("msg/USERS.BBS", &is);
+  EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2) << "nothing created";
+}
+
+}  // namespace
+}  // namespace galdern

@@ -1,0 +1,110 @@
+#include "input/site_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+using fixture::ConfigSpec;
+using fixture::EncodeConfig;
+using fixture::PutCountedField;
+using fixture::ReadFile;
+using fixture::WriteFile;
+
+class SiteSettingsTest : public ::testing::Test {
+ protected:
+  SiteSettings Read() { return ReadSiteSettings(host); }
+  testing::TempDir dir;
+  testing::TestHost host;
+};
+
+TEST_F(SiteSettingsTest, ReadsTheThreeCountedFields) {
+  WriteFile("Config.Ra", EncodeConfig({"C:\\RA\\TXT\\ ", "C:\\RA\\", "La Cueva", 6331}));
+  SiteSettings settings = Read();
+  EXPECT_EQ(settings.outputDir, "C:\\RA\\TXT\\ ");  // stored as it is, trailing space too
+  EXPECT_EQ(settings.userDir, "C:\\RA\\");
+  EXPECT_EQ(settings.bbsName, "La Cueva");
+}
+
+TEST_F(SiteSettingsTest, AMissingFileIsCreatedEmptyAndGivesEmptySettings) {
+  SiteSettings settings = Read();
+  EXPECT_EQ(settings.outputDir, "");
+  EXPECT_EQ(settings.userDir, "");
+  EXPECT_EQ(settings.bbsName, "");
+  EXPECT_EQ(std::filesystem::file_size("Config.Ra"), 0u);
+}
+
+TEST_F(SiteSettingsTest, AnotherSpellingOfTheNameIsTheFileAndNothingIsCreated) {
+  WriteFile("CONFIG.RA", EncodeConfig({"TXT\\", "", "Upper", 1289}));
+  EXPECT_EQ(Read().bbsName, "Upper");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+TEST_F(SiteSettingsTest, CountsAboveTheRoomTakeTheWholeField) {
+  std::string file(1400, '\0');
+  PutCountedField(file, 812, 61, 255, std::string(60, 'O'));
+  PutCountedField(file, 995, 61, 61, std::string(60, 'U'));
+  PutCountedField(file, 1258, 31, 30, std::string(30, 'B'));
+  file[1289] = 'X';  // past the BbsName field: not part of it
+  WriteFile("Config.Ra", file);
+  SiteSettings settings = Read();
+  EXPECT_EQ(settings.outputDir, std::string(60, 'O'));
+  EXPECT_EQ(settings.userDir, std::string(60, 'U'));
+  EXPECT_EQ(settings.bbsName, std::string(30, 'B'));
+}
+
+TEST_F(SiteSettingsTest, BytesPastTheEndOfAShortFileReadAsZero) {
+  struct Case {
+    std::size_t length;
+    std::string outputDir, userDir, bbsName;
+  };
+  const Case cases[] = {
+      {1258, "OUT\\", "USR\\", ""},  // BbsName's count byte is past the end
+      {1260, "OUT\\", "USR\\", std::string("B\0\0\0\0", 5)},
+      {998, "OUT\\", std::string("US\0\0", 4), ""},
+      {812, "", "", ""},
+      {0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string file(1289, '\0');
+    PutCountedField(file, 812, 61, 4, "OUT\\");
+    PutCountedField(file, 995, 61, 4, "USR\\");
+    PutCountedField(file, 1258, 31, 5, "BBBBB");
+    file.resize(c.length);
+    WriteFile("Config.Ra", file);
+    SiteSettings settings = Read();
+    EXPECT_EQ(settings.outputDir, c.outputDir) << c.length;
+    EXPECT_EQ(settings.userDir, c.userDir) << c.length;
+    EXPECT_EQ(settings.bbsName, c.bbsName) << c.length;
+    EXPECT_EQ(ReadFile("Config.Ra"), file) << "never written";
+  }
+}
+
+TEST_F(SiteSettingsTest, ADirectoryOfThatNameIsAnAccessError) {
+  std::filesystem::create_directory("Config.Ra");
+  try {
+    Read();
+    FAIL() << "read a directory";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kPathFileAccessError);
+  }
+}
+
+TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {
+  std::filesystem::path real = GALDERN_REAL_BBS_DIR "/CONFIG.RA";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real BBS data at " << real;
+  testing::TempDir dir;
+  std::filesystem::create_symlink(real, "CONFIG.RA");
+  testing::TestHost host;
+  SiteSettings settings = ReadSiteSettings(host);
+  EXPECT_EQ(settings.outputDir, "E:\\BBS\\ANSI\\");
+  EXPECT_EQ(settings.userDir, "E:\\BBS\\MSG\\");
+  EXPECT_EQ(settings.bbsName.size(), 20u);
+}
+
+}  // namespace
+}  // namespace galdern

@@ -1,0 +1,45 @@
+#include "output/report_style.h"
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+TEST(SelectReportStyleTest, PlainIsAFormFeedAnsiFourEscapeSequences) {
+  ReportStyle plain = SelectReportStyle(ReportVariant::kPlain);
+  EXPECT_EQ(plain.bold + plain.reset + plain.blink, "");
+  EXPECT_EQ(plain.pageStart, "\x0C");
+  ReportStyle ansi = SelectReportStyle(ReportVariant::kAnsi);
+  EXPECT_EQ(ansi.bold, "\x1B[1m");
+  EXPECT_EQ(ansi.reset, "\x1B[0m");
+  EXPECT_EQ(ansi.blink, "\x1B[5m");
+  EXPECT_EQ(ansi.pageStart, "\x1B[2J");
+}
+
+TEST(DateStampTest, DayMonthYear) {
+  testing::TestHost host;
+  const std::pair<Date, std::string_view> cases[] = {
+      {{2001, 3, 7}, "07/03/2001"}, {{2000, 1, 1}, "01/01/2000"}, {{1999, 12, 31}, "31/12/1999"}};
+  for (const auto& [date, stamp] : cases) {
+    host.date = date;
+    EXPECT_EQ(DateStamp(host), stamp);
+  }
+}
+
+TEST(WritePageFooterTest, MarkLineAndPauseLine) {
+  testing::TestHost host;
+  Channels channels(host);
+  channels.OpenForOutput("CONS:", kConsoleChannel);
+  WritePageFooter(channels, kConsoleChannel);
+  EXPECT_EQ(host.console, std::string(73, ' ') + "@vyn\r\n pulse <Enter>... \x01\r\n");
+}
+
+TEST(ShownNameTest, ControlBytesBecomeSpacesOthersStay) {
+  EXPECT_EQ(ShownName(std::string("a\x00\x01\x18\x1A\x1B\x1F b\x7F\x80\xFF", 12)),
+            std::string("a       b\x7F\x80\xFF"));
+}
+
+}  // namespace
+}  // namespace galdern

@@ -1,0 +1,83 @@
+#include "output/summary_report.h"
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+using testing::CountLines;
+using testing::LineCount;
+using testing::SplitLines;
+
+class SummaryReportTest : public ::testing::Test {
+ protected:
+  std::string Write(const RankTable& table, ReportVariant variant, std::string_view bbsName) {
+    return testing::WriteReportFile(WriteSummaryReport, table, variant, bbsName);
+  }
+  testing::TempDir dir;
+};
+
+RankTable FullTable() {
+  RankTable table;
+  for (int i = 0; i < 12; ++i) {
+    RankUser(table, RankedUser{"Name" + std::to_string(i), {100 - i, 0, 0, 99999 - i, 500 + i, 0}});
+  }
+  return table;
+}
+
+TEST_F(SummaryReportTest, OnePageOf1361Or1656BytesWhateverIsFilled) {
+  for (const RankTable& table : {RankTable{}, FullTable()}) {
+    for (std::string_view name : {"", "Mi BBS", "123456789012345678901234567890"}) {
+      LineCount plain = CountLines(Write(table, ReportVariant::kPlain, name));
+      EXPECT_EQ(plain.otherBytes, 1361u);
+      EXPECT_EQ(plain.lineEnds, 18u);
+      LineCount ansi = CountLines(Write(table, ReportVariant::kAnsi, name));
+      EXPECT_EQ(ansi.otherBytes, 1656u);
+      EXPECT_EQ(ansi.lineEnds, 18u);
+    }
+  }
+}
+
+TEST_F(SummaryReportTest, TheTitleFillMakesLineTwo79Characters) {
+  const std::pair<std::string_view, int> cases[] = {
+      {"", 46}, {"Mi BBS", 40}, {"123456789012345678901234567890", 16}};
+  for (const auto& [name, shades] : cases) {
+    std::vector<std::string> plain = SplitLines(Write(RankTable{}, ReportVariant::kPlain, name));
+    EXPECT_EQ(plain[1], "\xB3 \xB2\xB2 Ranking de " + std::string(name) + " " +
+                            std::string(static_cast<std::size_t>(shades), '\xB2') +
+                            " 07/03/2001 \xB2\xB2 \xB3");
+  }
+  std::vector<std::string> ansi = SplitLines(Write(RankTable{}, ReportVariant::kAnsi, "Mi BBS"));
+  EXPECT_EQ(ansi[1], "\xB3 \xB2\xB2 \x1B[1mRanking de Mi BBS \x1B[0m" + std::string(40, '\xB2') +
+                         " \x1B[1m07/03/2001\x1B[0m \xB2\xB2 \xB3");
+  EXPECT_EQ(ansi[3],
+            "\xB3 \x1B[1mLlamadores\x1B[0m              \xB3 \x1B[1mUploaders\x1B[0m"
+            "               \xB3 \x1B[1mDownloaders\x1B[0m             \xB3");
+}
+
+TEST_F(SummaryReportTest, RowsShowThreeIndependentColumns) {
+  RankTable table;
+  RankUser(table, RankedUser{"Ana Lopez de la Fuente", {12, 0, 0, 0, 100000, 0}});
+  RankUser(table, RankedUser{"\x01"
+                             "Eva\x1B",
+                             {3, 0, 0, 77, 2, 0}});
+  std::vector<std::string> plain = SplitLines(Write(table, ReportVariant::kPlain, "X"));
+  const std::string zeros(18, '\0');
+  EXPECT_EQ(plain[5], "\xB3 Ana Lopez de la Fu   12 \xB3  Eva" + std::string(14, ' ') +
+                          "   77 \xB3 Ana Lopez de la Fu%100000 \xB3");
+  EXPECT_EQ(plain[6], "\xB3  Eva" + std::string(14, ' ') + "    3 \xB3 " + zeros + "    0 \xB3 " +
+                          " Eva" + std::string(14, ' ') + "    2 \xB3");
+  EXPECT_EQ(plain[14],
+            "\xB3 " + zeros + "    0 \xB3 " + zeros + "    0 \xB3 " + zeros + "    0 \xB3");
+  std::vector<std::string> ansi = SplitLines(Write(table, ReportVariant::kAnsi, "X"));
+  EXPECT_EQ(ansi[5], "\xB3 \x1B[1m\x1B[5mAna Lopez de la Fu\x1B[0m   12 \xB3 \x1B[1m\x1B[5m Eva" +
+                         std::string(14, ' ') +
+                         "\x1B[0m   77 \xB3 \x1B[1m\x1B[5mAna Lopez de la Fu"
+                         "\x1B[0m%100000 \xB3");
+  EXPECT_EQ(ansi[6].substr(0, 9), "\xB3 \x1B[1m Ev");
+}
+
+}  // namespace
+}  // namespace galdern

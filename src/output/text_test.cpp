@@ -1,0 +1,53 @@
+#include "output/text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+TEST(TextTest, Results) {
+  EXPECT_EQ(CharText(0), std::string(1, '\0'));
+  EXPECT_EQ(CharText(255), "\xFF");
+  EXPECT_EQ(RepeatText(3, 196), "\xC4\xC4\xC4");
+  EXPECT_EQ(RepeatText(2, 0x141), "AA");  // only the low 8 bits count
+  EXPECT_EQ(RepeatText(0, 65), "");
+  EXPECT_EQ(SpaceText(4), "    ");
+  EXPECT_EQ(MidText("03-07-2001", 4, 2), "07");
+  EXPECT_EQ(MidText("03-07-2001", 7, 10), "2001");
+  EXPECT_EQ(MidText("abc", 4, 1), "");
+  EXPECT_EQ(TextLength(std::string(5, '\0')), 5);
+  EXPECT_EQ(FirstCode("\xB2x"), 0xB2);
+  EXPECT_EQ(JoinText("ab", "cd"), "abcd");
+}
+
+TEST(TextTest, MisusesAreIllegalFunctionCalls) {
+  const std::function<void()> misuses[] = {
+      [] { CharText(-1); },         [] { CharText(256); },
+      [] { RepeatText(-1, 32); },   [] { SpaceText(-1); },
+      [] { MidText("abc", 0, 1); }, [] { MidText("abc", 1, -1); },
+      [] { FirstCode(""); },        [] { JoinText(std::string(32767, 'a'), "b"); },
+  };
+  for (const auto& misuse : misuses) {
+    try {
+      misuse();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
+    }
+  }
+}
+
+TEST(TextTest, SystemDateTextIsMonthDayYear) {
+  testing::TestHost host;
+  host.date = {2001, 3, 7};
+  EXPECT_EQ(SystemDateText(host), "03-07-2001");
+  host.date = {1999, 12, 31};
+  EXPECT_EQ(SystemDateText(host), "12-31-1999");
+}
+
+}  // namespace
+}  // namespace galdern

@@ -1,0 +1,177 @@
+#include "run/run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+using fixture::EncodeConfig;
+using fixture::EncodeUserFile;
+using fixture::ReadFile;
+using fixture::UserSpec;
+using fixture::WriteFile;
+using testing::MaskLines;
+using testing::SameBytes;
+
+constexpr std::string_view kOpening =
+    "\r\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\r\n"
+    "          Los m\xA0s activos de tu BBS, hoy.\r\n\r\n";
+
+constexpr const char* kReports[] = {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc", "Inicial.Ans"};
+
+std::string Progress(std::string_view name) {
+  return " \xFE Generando... " + std::string(name) + "\r\n";
+}
+
+std::string CompleteConsole(std::string_view outputDir) {
+  std::string console(kOpening);
+  for (const char* report : kReports) console += Progress(std::string(outputDir) + report);
+  return console + "\r\n";
+}
+
+// The small BBS of the golden files: ties, an over-range counter, a name with control bytes,
+// a 35-character name, a skipped record and a writer above 32767 messages.
+std::vector<UserSpec> GoldenUsers() {
+  UserSpec skipped{"Borrado", 900, 900, 900, 900, 900, 900};
+  skipped.countByte = 0;
+  return {
+      {"Sysop", 5000, 500, 500, 50000, 50000, 5000},
+      {fixture::ToCp437("José Peña"), 120, 4, 30, 2500, 9100, 85},
+      {fixture::ToCp437("Ana Belén Núñez Castellanos-Ruiz"), 120, 0, 12, 0, 1200000, 40000},
+      {"\x18"
+       "del *.*|\x01\x1B[2J",
+       7, 2, 2, 2, 2, 2},
+      skipped,
+      {"Negativo", -5, 3, -1, 100, 0, 0},
+      {std::string(35, 'Z'), 123456, 1, 0, 2147483647, 15, 1},
+      {"Cero", 0, 0, 0, 0, 0, 0},
+  };
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void WriteBbs(const fixture::ConfigSpec& config, const std::vector<UserSpec>& users,
+                const std::string& usersFile = "users.bbs") {
+    WriteFile("Config.Ra", EncodeConfig(config));
+    WriteFile(usersFile, EncodeUserFile(users));
+  }
+  bool AnyReportExists(const std::string& dir = "") {
+    for (const char* report : kReports) {
+      if (std::filesystem::exists(dir + report)) return true;
+    }
+    return false;
+  }
+
+  testing::TempDir dir;
+  testing::TestHost host;
+};
+
+TEST_F(RunTest, ACompleteRunWritesNineLinesAndTheFourGoldenFiles) {
+  std::filesystem::create_directory("txt");
+  WriteBbs({"TXT\\", "", "Mi BBS"}, GoldenUsers());
+  EXPECT_EQ(galdern::Run(host), kExitComplete);
+  EXPECT_TRUE(SameBytes(CompleteConsole("TXT\\"), host.console));
+  bool update = std::getenv("GALDERN_UPDATE_GOLDEN") != nullptr;
+  for (const char* report : kReports) {
+    std::string written = ReadFile(std::string("txt/") + report);
+    std::filesystem::path golden = std::filesystem::path(GALDERN_GOLDEN_DIR) / report;
+    if (update) WriteFile(golden, written);
+    EXPECT_TRUE(SameBytes(ReadFile(golden), written)) << report;
+  }
+}
+
+TEST_F(RunTest, TheUserFilePathIsLowerCasedAndProbedAsBuilt) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"C:\\RA\\", "c:\\ra\\users.bbs"},
+      {"C:\\RA", "c:\\rausers.bbs"},
+      {"MSG\\\x8E\x99", "msg\\\x8E\x99users.bbs"},  // code page letters keep their case
+      {"", "users.bbs"},
+  };
+  for (const auto& [userDir, path] : cases) {
+    EXPECT_EQ(UserFilePath(userDir), path);
+    WriteFile("Config.Ra", EncodeConfig({"OUT\\", std::string(userDir), "X"}));
+    host.console.clear();
+    EXPECT_EQ(galdern::Run(host), kExitUserFileMissing);
+    EXPECT_TRUE(SameBytes(std::string(kOpening) + " ** error: El archivo \"" + std::string(path) +
+                              "\" no existe.\x07\r\n",
+                          host.console));
+    EXPECT_FALSE(AnyReportExists());
+  }
+}
+
+TEST_F(RunTest, WithoutConfigRaEverythingIsInTheCurrentDirectory) {
+  WriteFile("USERS.BBS", EncodeUserFile(GoldenUsers()));
+  EXPECT_EQ(galdern::Run(host), kExitComplete);
+  EXPECT_EQ(host.console, CompleteConsole(""));
+  EXPECT_EQ(std::filesystem::file_size("Config.Ra"), 0u);
+  for (const char* report : kReports) EXPECT_TRUE(std::filesystem::exists(report)) << report;
+}
+
+TEST_F(RunTest, TooManyRecordsIsAnOverflowBeforeAnyReport) {
+  WriteBbs({"", "", ""}, {});
+  std::filesystem::resize_file("users.bbs", 32768ull * 1016);
+  EXPECT_EQ(galdern::Run(host), kExitFailure);
+  EXPECT_TRUE(
+      SameBytes(std::string(kOpening) + "\r\nOverflow in module GALDERN  at address 0003:####\r\n",
+                MaskLines(host.console)));
+  EXPECT_FALSE(AnyReportExists());
+}
+
+TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
+  WriteBbs({"", "", "Mi BBS"}, GoldenUsers());
+  const std::string golden = GALDERN_GOLDEN_DIR;
+  host.diskRoom = std::filesystem::file_size(golden + "/Ranking.Asc") +
+                  std::filesystem::file_size(golden + "/Ranking.Ans") + 700;
+  EXPECT_EQ(galdern::Run(host), kExitFailure);
+  EXPECT_EQ(ReadFile("Ranking.Asc"), ReadFile(golden + "/Ranking.Asc"));
+  EXPECT_EQ(ReadFile("Ranking.Ans"), ReadFile(golden + "/Ranking.Ans"));
+  EXPECT_EQ(ReadFile("Inicial.Asc"), ReadFile(golden + "/Inicial.Asc").substr(0, 700));
+  EXPECT_FALSE(std::filesystem::exists("Inicial.Ans"));
+  std::string expected = std::string(kOpening) + Progress("Ranking.Asc") + Progress("Ranking.Ans") +
+                         Progress("Inicial.Asc") +
+                         "\r\nDisk full in module GALDERN  at address 000A:####\r\n";
+  EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
+}
+
+TEST_F(RunTest, AFailureWhileClosingGivesASecondReportLine) {
+  WriteBbs({"", "", ""}, GoldenUsers());
+  host.writeFault = FailureCode::kDeviceIoError;
+  EXPECT_EQ(galdern::Run(host), kExitFailure);
+  // First the write of the category report, then the close in the failure report.
+  std::string line = "\r\nDevice I/O error in module GALDERN  at address ";
+  EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") + line + "0009:####\r\n" +
+                            line + "000F:####\r\n",
+                        MaskLines(host.console)));
+}
+
+TEST_F(RunTest, TheKeyPromptOnlyOnAnInteractiveConsole) {
+  for (bool interactive : {false, true}) {
+    host.console.clear();
+    host.interactive = interactive;
+    WriteBbs({"NOWHERE\\", "", ""}, {});
+    EXPECT_EQ(galdern::Run(host), kExitFailure);
+    std::string expected = std::string(kOpening) + Progress("NOWHERE\\Ranking.Asc") +
+                           "\r\nPath not found in module GALDERN  at address 0008:####\r\n";
+    if (interactive) expected += "\r\nHit any key to return to system<key>\r\n";
+    EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
+  }
+  EXPECT_EQ(host.keyWaits, 1);
+}
+
+TEST_F(RunTest, EveryPageOfARunTakesItsOwnDate) {
+  WriteBbs({"", "", "X"}, {});
+  host.date = {1999, 12, 31};
+  EXPECT_EQ(galdern::Run(host), kExitComplete);
+  std::string summary = ReadFile("Inicial.Ans");
+  EXPECT_THAT(summary, ::testing::HasSubstr("31/12/1999"));
+}
+
+}  // namespace
+}  // namespace galdern

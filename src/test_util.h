@@ -1,0 +1,199 @@
+// Helpers shared by the unit tests.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+
+#include "fixture.h"
+#include "host/host.h"
+
+namespace galdern::testing {
+
+// A fresh directory that the test works in; removed, and the old directory restored, at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "galdern-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~TempDir() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// A file that takes only as many bytes as the disk has room for.
+class FillingFile final : public File {
+ public:
+  FillingFile(std::unique_ptr<File> real, std::size_t& room, std::optional<FailureCode> fault)
+      : real_(std::move(real)), room_(room), fault_(fault) {}
+  std::uint64_t Size(SourceLocation where) override { return real_->Size(where); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation where) override {
+    return real_->ReadAt(offset, into, where);
+  }
+  std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
+    if (fault_) RaiseFailure(*fault_, where);
+    std::size_t taken = std::min(bytes.size(), room_);
+    room_ -= taken;
+    return real_->Write(bytes.first(taken), where);
+  }
+  void Truncate(SourceLocation where) override { real_->Truncate(where); }
+  void Sync(SourceLocation where) override { real_->Sync(where); }
+  void Close(SourceLocation where) override { real_->Close(where); }
+  FileIdentity Identity() const override { return real_->Identity(); }
+
+ private:
+  std::unique_ptr<File> real_;
+  std::size_t& room_;
+  std::optional<FailureCode> fault_;
+};
+
+// The real file system with a chosen date, a captured console and, when set, a disk that
+// fills up after diskRoom bytes of report output or a drive that fails every write.
+class TestHost final : public Host {
+ public:
+  Date date{2001, 3, 7};
+  std::string console;
+  bool interactive = false;
+  int keyWaits = 0;
+  std::optional<std::size_t> diskRoom;
+  std::optional<FailureCode> writeFault;
+
+  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
+    return real_->OpenForReading(name, where);
+  }
+  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
+                                               SourceLocation where) override {
+    return real_->OpenOrCreateForReading(name, where);
+  }
+  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
+    std::unique_ptr<File> file = real_->OpenForWriting(name, where);
+    if (!diskRoom && !writeFault) return file;
+    if (!diskRoom) diskRoom = SIZE_MAX;
+    return std::make_unique<FillingFile>(std::move(file), *diskRoom, writeFault);
+  }
+  bool CanRead(std::string_view name) override { return real_->CanRead(name); }
+  void WriteConsole(std::string_view bytes) override { console += bytes; }
+  bool ConsoleIsInteractive() override { return interactive; }
+  void WaitForKey() override {
+    ++keyWaits;
+    console += "<key>";
+  }
+  Date Today() override { return date; }
+
+ private:
+  std::unique_ptr<Host> real_ = MakeSystemHost();
+};
+
+// Code page 437 shown as UTF-8, control bytes as <1B>, line ends as they are.
+inline std::string Readable(std::string_view bytes) {
+  std::string shown;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      shown += "<CRLF>\n";
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      shown += hex;
+    } else if (c < 0x80) {
+      shown += static_cast<char>(c);
+    } else {
+      shown += fixture::FromCp437(std::string(1, static_cast<char>(c)));
+    }
+  }
+  return shown;
+}
+
+// Compares byte for byte; on a difference shows the first differing line of both sides.
+inline ::testing::AssertionResult SameBytes(std::string_view expected, std::string_view actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  auto lineAround = [at](std::string_view text) {
+    std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    start = (start == std::string_view::npos || at == 0) ? 0 : start + 1;
+    std::size_t end = text.find('\n', at);
+    return Readable(text.substr(start, end == std::string_view::npos ? end : end - start + 1));
+  };
+  return ::testing::AssertionFailure()
+         << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got "
+         << actual.size() << ")\n  expected: " << lineAround(expected)
+         << "\n  actual:   " << lineAround(actual);
+}
+
+// The console with the line part of every failure location masked: "0005:####".
+inline std::string MaskLines(const std::string& console) {
+  static const std::regex kLocation(" at address ([0-9A-F]{4}):[0-9A-F]{4}\r\n");
+  return std::regex_replace(console, kLocation, " at address $1:####\r\n");
+}
+
+// The number of line ends and the bytes besides them.
+struct LineCount {
+  std::size_t lineEnds = 0;
+  std::size_t otherBytes = 0;
+};
+
+inline LineCount CountLines(std::string_view bytes) {
+  LineCount count;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      ++count.lineEnds;
+      ++i;
+    } else {
+      ++count.otherBytes;
+    }
+  }
+  return count;
+}
+
+}  // namespace galdern::testing
+
+#include "output/report_style.h"
+
+namespace galdern::testing {
+
+// Writes one report pass into the current directory and returns the file's bytes.
+inline std::string WriteReportFile(void (*write)(const ReportInputs&, ReportVariant),
+                                   const RankTable& table, ReportVariant variant,
+                                   std::string_view bbsName = "") {
+  TestHost host;
+  Channels channels(host);
+  std::string shown;
+  ReportInputs inputs{host, channels, table,
+                      "",   bbsName,  [&shown](std::string_view name) { shown = name; }};
+  write(inputs, variant);
+  return fixture::ReadFile(shown);
+}
+
+// Splits at CR LF; the bytes after the last line end, if any, are the last piece.
+inline std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos;
+       start = end + 2) {
+    lines.emplace_back(bytes.substr(start, end - start));
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+}  // namespace galdern::testing
