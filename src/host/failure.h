@@ -2,7 +2,6 @@
 // site; the run handles it once and writes the failure report.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -29,7 +28,22 @@ enum class FailureCode : int {
   kUnprintableError = 255,
 };
 
-using SourceLocation = std::source_location;
+// Where a failing call stands in the source. Like std::source_location, which the clang of
+// this platform cannot provide with libstdc++; the builtins work in every compiler we use.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    return SourceLocation(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourceLocation(const char* file, unsigned line) : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
 
 class RunFailure {
  public:
