@@ -114,6 +114,28 @@ std::string EncodeUserFile(const std::vector<UserSpec>& users) {
   return file;
 }
 
+std::vector<UserSpec> GoldenUsers() {
+  UserSpec skipped{"Borrado", 900, 900, 900, 900, 900, 900, 0};
+  return {
+      {"Sysop", 5000, 500, 500, 50000, 50000, 5000, {}},
+      {ToCp437("José Peña"), 120, 4, 30, 2500, 9100, 85, {}},
+      {ToCp437("Ana Belén Núñez Castellanos-Ruiz"), 120, 0, 12, 0, 1200000, 40000, {}},
+      {"\x18"
+       "del *.*|\x01\x1B[2J",
+       7,
+       2,
+       2,
+       2,
+       2,
+       2,
+       {}},
+      skipped,
+      {"Negativo", -5, 3, -1, 100, 0, 0, {}},
+      {std::string(35, 'Z'), 123456, 1, 0, 2147483647, 15, 1, {}},
+      {"Cero", 0, 0, 0, 0, 0, 0, {}},
+  };
+}
+
 std::vector<UserSpec> ParseUsersCsv(std::string_view csv) {
   std::vector<UserSpec> users;
   for (std::string_view raw : Lines(csv)) {

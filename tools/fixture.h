@@ -46,6 +46,11 @@ std::string EncodeUserRecord(const UserSpec& user);
 // The records in order: the first is record 1, the sysop.
 std::string EncodeUserFile(const std::vector<UserSpec>& users);
 
+// The users of the small BBS behind the golden report files (with OutputDir "TXT\", BbsName
+// "Mi BBS"): ties, over-range counters, a name with control bytes, a 35-byte name, a skipped
+// record, a writer above 32767 messages, negative and zero counters.
+std::vector<UserSpec> GoldenUsers();
+
 // "name,calls,uploads,downloads,upload KB,download KB,messages" lines; "#" starts a comment
 // line; a name may be quoted with double quotes. Names are UTF-8.
 std::vector<UserSpec> ParseUsersCsv(std::string_view csv);

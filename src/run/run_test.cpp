@@ -36,25 +36,6 @@ std::string CompleteConsole(std::string_view outputDir) {
   return console + "\r\n";
 }
 
-// The small BBS of the golden files: ties, an over-range counter, a name with control bytes,
-// a 35-character name, a skipped record and a writer above 32767 messages.
-std::vector<UserSpec> GoldenUsers() {
-  UserSpec skipped{"Borrado", 900, 900, 900, 900, 900, 900};
-  skipped.countByte = 0;
-  return {
-      {"Sysop", 5000, 500, 500, 50000, 50000, 5000},
-      {fixture::ToCp437("José Peña"), 120, 4, 30, 2500, 9100, 85},
-      {fixture::ToCp437("Ana Belén Núñez Castellanos-Ruiz"), 120, 0, 12, 0, 1200000, 40000},
-      {"\x18"
-       "del *.*|\x01\x1B[2J",
-       7, 2, 2, 2, 2, 2},
-      skipped,
-      {"Negativo", -5, 3, -1, 100, 0, 0},
-      {std::string(35, 'Z'), 123456, 1, 0, 2147483647, 15, 1},
-      {"Cero", 0, 0, 0, 0, 0, 0},
-  };
-}
-
 class RunTest : public ::testing::Test {
  protected:
   void WriteBbs(const fixture::ConfigSpec& config, const std::vector<UserSpec>& users,
@@ -75,7 +56,7 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, ACompleteRunWritesNineLinesAndTheFourGoldenFiles) {
   std::filesystem::create_directory("txt");
-  WriteBbs({"TXT\\", "", "Mi BBS"}, GoldenUsers());
+  WriteBbs({"TXT\\", "", "Mi BBS"}, fixture::GoldenUsers());
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_TRUE(SameBytes(CompleteConsole("TXT\\"), host.console));
   bool update = std::getenv("GALDERN_UPDATE_GOLDEN") != nullptr;
@@ -107,7 +88,7 @@ TEST_F(RunTest, TheUserFilePathIsLowerCasedAndProbedAsBuilt) {
 }
 
 TEST_F(RunTest, WithoutConfigRaEverythingIsInTheCurrentDirectory) {
-  WriteFile("USERS.BBS", EncodeUserFile(GoldenUsers()));
+  WriteFile("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_EQ(host.console, CompleteConsole(""));
   EXPECT_EQ(std::filesystem::file_size("Config.Ra"), 0u);
@@ -125,7 +106,7 @@ TEST_F(RunTest, TooManyRecordsIsAnOverflowBeforeAnyReport) {
 }
 
 TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
-  WriteBbs({"", "", "Mi BBS"}, GoldenUsers());
+  WriteBbs({"", "", "Mi BBS"}, fixture::GoldenUsers());
   const std::string golden = GALDERN_GOLDEN_DIR;
   host.diskRoom = std::filesystem::file_size(golden + "/Ranking.Asc") +
                   std::filesystem::file_size(golden + "/Ranking.Ans") + 700;
@@ -141,7 +122,7 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
 }
 
 TEST_F(RunTest, AFailureWhileClosingGivesASecondReportLine) {
-  WriteBbs({"", "", ""}, GoldenUsers());
+  WriteBbs({"", "", ""}, fixture::GoldenUsers());
   host.writeFault = FailureCode::kDeviceIoError;
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   // First the write of the category report, then the close in the failure report.

@@ -1,0 +1,204 @@
+// Runs the built program in temporary BBS directories, as a sysop would.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace galdern::e2e {
+
+namespace fs = std::filesystem;
+
+// The program under test: GALDERN_BINARY in the environment (with GALDERN_RUNNER in front of
+// it, for example "wine"), or the one this build made.
+inline std::vector<std::string> ProgramCommand() {
+  std::vector<std::string> command;
+  if (const char* runner = std::getenv("GALDERN_RUNNER"); runner && *runner) {
+    command.push_back(runner);
+  }
+  const char* binary = std::getenv("GALDERN_BINARY");
+  command.push_back(binary && *binary ? binary : GALDERN_BINARY);
+  return command;
+}
+
+// A fresh BBS directory that anyone may enter, so that an unprivileged run can use it too.
+class BbsDir {
+ public:
+  BbsDir() {
+    std::string pattern = (fs::temp_directory_path() / "galdern-e2e-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::permissions(path_, fs::perms::all);
+  }
+  ~BbsDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  void Write(const std::string& name, std::string_view bytes) const {
+    fixture::WriteFile(path_ / name, bytes);
+  }
+  std::string Read(const std::string& name) const { return fixture::ReadFile(path_ / name); }
+  bool Has(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
+
+ private:
+  fs::path path_;
+};
+
+enum class Console { kPipe, kClosed, kReaderGone, kTerminal };
+
+struct RunOptions {
+  Console console = Console::kPipe;
+  bool unprivileged = false;  // as the user nobody when the tests run as root
+  std::string shell;          // run this sh script instead; $GALDERN is the program
+};
+
+struct RunResult {
+  int status = -1;
+  std::string console;
+};
+
+inline bool RunningAsRoot() { return geteuid() == 0; }
+
+inline std::string Quoted(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    text += text.empty() ? "'" : " '";
+    text += word + "'";
+  }
+  return text;
+}
+
+[[noreturn]] inline void ExecChild(const fs::path& dir, const RunOptions& options) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  if (options.unprivileged && RunningAsRoot()) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+  }
+  std::vector<std::string> command = ProgramCommand();
+  if (!options.shell.empty()) {
+    setenv("GALDERN", Quoted(command).c_str(), 1);
+    command = {"/bin/sh", "-c", options.shell};
+  }
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(options.console == Console::kClosed ? null : out[1], STDERR_FILENO);
+    if (options.console == Console::kClosed) {
+      close(STDOUT_FILENO);
+    } else {
+      dup2(out[1], STDOUT_FILENO);
+    }
+    close(out[0]);
+    close(out[1]);
+    close(null);
+    if (options.console == Console::kReaderGone) usleep(100'000);  // let the reader go first
+    ExecChild(dir.path(), options);
+  }
+  close(out[1]);
+  RunResult result;
+  if (options.console == Console::kReaderGone) {
+    close(out[0]);
+  } else {
+    char buffer[4096];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+      result.console.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+inline constexpr std::string_view kOpening =
+    "\r\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\r\n"
+    "          Los m\xA0s activos de tu BBS, hoy.\r\n\r\n";
+
+inline constexpr const char* kReports[] = {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc",
+                                           "Inicial.Ans"};
+
+inline std::string Progress(std::string_view name) {
+  return " \xFE Generando... " + std::string(name) + "\r\n";
+}
+
+inline std::string CompleteConsole(std::string_view outputDir) {
+  std::string console(kOpening);
+  for (const char* report : kReports) console += Progress(std::string(outputDir) + report);
+  return console + "\r\n";
+}
+
+inline std::string ReportLine(std::string_view message) {
+  return "\r\n" + std::string(message) + " in module GALDERN  at address ####:####\r\n";
+}
+
+// Failure locations differ from build to build; the tests compare everything else.
+inline std::string MaskLocations(const std::string& console) {
+  static const std::regex kLocation(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  return std::regex_replace(console, kLocation, " at address ####:####\r\n");
+}
+
+// "dd/mm/yyyy" of the local date now.
+inline std::string TodayStamp() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+  return text;
+}
+
+// Config.Ra with the three settings and users.bbs in the BBS directory.
+inline void LayOut(const BbsDir& dir, const fixture::ConfigSpec& config,
+                   const std::vector<fixture::UserSpec>& users = fixture::GoldenUsers(),
+                   const std::string& usersFile = "users.bbs") {
+  dir.Write("Config.Ra", fixture::EncodeConfig(config));
+  dir.Write(usersFile, fixture::EncodeUserFile(users));
+}
+
+// A file's bytes and modification time, to show that a run left it alone.
+struct FileState {
+  std::string bytes;
+  struct timespec modified {};
+  bool operator==(const FileState& other) const {
+    return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+inline FileState StateOf(const fs::path& path) {
+  FileState state;
+  state.bytes = fixture::ReadFile(path);
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) state.modified = info.st_mtim;
+  return state;
+}
+
+}  // namespace galdern::e2e

@@ -1,0 +1,250 @@
+// Failures as they happen on a real host: every one ends with its report line and status 2,
+// loses nothing written before it and never touches the BBS's own files.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include "e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Lays out the sample BBS with the given OutputDir and remembers its input files.
+class FailingRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {}
+  void LayOutWith(const std::string& outputDir) {
+    LayOut(dir, {outputDir, "", "Mi BBS"});
+    config = StateOf(dir / "Config.Ra");
+    users = StateOf(dir / "users.bbs");
+  }
+  void TearDown() override {
+    EXPECT_TRUE(StateOf(dir / "Config.Ra") == config) << "Config.Ra changed";
+    EXPECT_TRUE(StateOf(dir / "users.bbs") == users) << "users.bbs changed";
+  }
+  // The console of a run that fails at the report file after `before` complete ones.
+  static std::string FailedAt(int before, const std::string& outputDir, std::string_view message) {
+    std::string console(kOpening);
+    for (int i = 0; i <= before; ++i) console += Progress(outputDir + kReports[i]);
+    return console + ReportLine(message);
+  }
+  std::size_t PlainCategorySize() const { return 8425; }  // the golden Ranking.Asc
+
+  BbsDir dir;
+  FileState config, users;
+};
+
+TEST_F(FailingRunTest, AMissingOutputDirectoryIsPathNotFound) {
+  for (std::string outputDir : {"NOWHERE\\", "users.bbs\\"}) {  // the second is a file
+    LayOutWith(outputDir);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), FailedAt(0, outputDir, "Path not found"));
+  }
+  EXPECT_FALSE(dir.Has("Ranking.Asc"));
+}
+
+TEST_F(FailingRunTest, ADirectoryNamedLikeAReportIsAnAccessError) {
+  LayOutWith("");
+  fs::create_directory(dir / "Ranking.Ans");
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(1, "", "Path/File access error"));
+  EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
+  EXPECT_FALSE(dir.Has("Inicial.Asc"));
+}
+
+TEST_F(FailingRunTest, AReadOnlyReportFileIsAnAccessErrorForAnUnprivilegedUser) {
+  LayOutWith("");
+  dir.Write("Inicial.Asc", "kept");
+  fs::permissions(dir / "Inicial.Asc",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunResult run = RunGaldern(dir, {.unprivileged = true});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(2, "", "Path/File access error"));
+  EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
+  EXPECT_TRUE(dir.Has("Ranking.Ans"));
+  EXPECT_EQ(dir.Read("Inicial.Asc"), "kept");
+  EXPECT_FALSE(dir.Has("Inicial.Ans"));
+}
+
+TEST_F(FailingRunTest, NamesThisHostCannotHave) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"Z:\\BBS\\", "Device unavailable"},
+      {"TXT|\\", "Bad file name"},
+      {"TXT\x01\\", "Bad file name"},
+  };
+  for (const auto& [outputDir, message] : cases) {
+    LayOutWith(outputDir);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), FailedAt(0, outputDir, message));
+  }
+}
+
+TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
+  LayOutWith("");
+  fs::permissions(dir / "users.bbs", fs::perms::none);
+  RunResult run = RunGaldern(dir, {.unprivileged = true});
+  fs::permissions(dir / "users.bbs", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\x07\r\n");
+  users = StateOf(dir / "users.bbs");  // the mode was changed back by the test, not the run
+}
+
+// Runs the program in a private mount namespace with the output directory "out" on a tmpfs
+// mounted with the given options; afterwards "seen" holds a copy of what was on it.
+RunResult RunOnTmpfs(const BbsDir& dir, const std::string& mountOptions) {
+  return RunGaldern(dir, {.shell = "mkdir -p out seen && mount -t tmpfs -o " + mountOptions +
+                                   " galdern-test out || exit 99; eval \"$GALDERN\"; status=$?; "
+                                   "cp -a out/. seen/; exit $status"});
+}
+
+bool CanMountTmpfs() { return RunningAsRoot() && std::system("unshare -m true 2>/dev/null") == 0; }
+
+TEST_F(FailingRunTest, AFullDiskInTheThirdPassKeepsTheCategoryFiles) {
+  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  LayOutWith("OUT\\");
+  // Room for the two category files (three 4 KiB pages each) and nothing more.
+  RunResult run = RunOnTmpfs(dir, "size=24k");
+  ASSERT_NE(run.status, 99) << run.console;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(2, "OUT\\", "Disk full"));
+  EXPECT_EQ(fs::file_size(dir / "seen/Ranking.Asc"), PlainCategorySize());
+  EXPECT_THAT(dir.Read("seen/Ranking.Ans"), HasSubstr(" pulse <Enter>... \x01\r\n"));
+  EXPECT_TRUE(dir.Read("seen/Ranking.Ans").ends_with(" pulse <Enter>... \x01\r\n"));
+  EXPECT_TRUE(dir.Has("seen/Inicial.Asc"));
+  EXPECT_LT(fs::file_size(dir / "seen/Inicial.Asc"), 1407u);
+  EXPECT_FALSE(dir.Has("seen/Inicial.Ans"));
+}
+
+TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
+  if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
+  LayOutWith("OUT\\");
+  RunResult run = RunOnTmpfs(dir, "ro,size=16k");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "OUT\\", "Permission denied"));
+}
+
+TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
+  for (Console console : {Console::kClosed, Console::kReaderGone}) {
+    LayOutWith("");
+    RunResult run = RunGaldern(dir, {.console = console});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
+    EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1702u);
+    fs::remove(dir / "Ranking.Asc");
+    fs::remove(dir / "Inicial.Ans");
+  }
+}
+
+// A run on a pseudo-terminal: its console is the terminal, both for input and output.
+class KeyPromptTest : public FailingRunTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    tcgetattr(terminal, &before);
+    before.c_oflag &= static_cast<tcflag_t>(~OPOST);  // see the bytes as the program wrote them
+    tcsetattr(terminal, TCSANOW, &before);
+  }
+  void TearDown() override {
+    close(master);
+    close(terminal);
+    FailingRunTest::TearDown();
+  }
+  pid_t Start(bool outputToTerminal) {
+    pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      ioctl(terminal, TIOCSCTTY, 0);
+      dup2(terminal, STDIN_FILENO);
+      if (outputToTerminal) {
+        dup2(terminal, STDOUT_FILENO);
+      } else {
+        int file = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        dup2(file, STDOUT_FILENO);
+      }
+      close(master);
+      ExecChild(dir.path(), {});
+    }
+    return child;
+  }
+  // Reads the terminal's output into seen until it holds text, or a few seconds have passed.
+  void ReadUntil(std::string& seen, std::string_view text) {
+    for (int waited = 0; seen.find(text) == std::string::npos && waited < 100; ++waited) {
+      struct pollfd ready = {master, POLLIN, 0};
+      if (poll(&ready, 1, 50) > 0) {
+        char buffer[512];
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) seen.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  static bool Exited(pid_t child, int& status, int waitMs) {
+    for (int waited = 0; waited < waitMs; waited += 10) {
+      if (waitpid(child, &status, WNOHANG) == child) return true;
+      usleep(10'000);
+    }
+    return false;
+  }
+
+  int master = -1;
+  int terminal = -1;
+  struct termios before {};
+};
+
+TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
+  LayOutWith("NOWHERE\\");
+  ASSERT_EQ(write(master, "typed early", 11), 11);  // before the prompt: thrown away
+  pid_t child = Start(true);
+  std::string seen;
+  ReadUntil(seen, "Hit any key to return to system");
+  ASSERT_THAT(seen, HasSubstr("Path not found in module GALDERN  at address "));
+  int status = 0;
+  EXPECT_FALSE(Exited(child, status, 600)) << "took a key typed before the prompt";
+  ASSERT_EQ(write(master, "k", 1), 1);
+  ASSERT_TRUE(Exited(child, status, 3000));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  ReadUntil(seen, "system\r\n");
+  // The key is not echoed: the line ends right after the prompt.
+  EXPECT_TRUE(seen.ends_with("\r\nHit any key to return to system\r\n"))
+      << ::testing::PrintToString(seen);
+  struct termios after;
+  tcgetattr(terminal, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
+  LayOutWith("NOWHERE\\");
+  pid_t child = Start(true);
+  std::string seen;
+  ReadUntil(seen, "Hit any key to return to system");
+  ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(Exited(child, status, 3000));
+  struct termios after;
+  tcgetattr(terminal, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {
+  LayOutWith("NOWHERE\\");
+  pid_t child = Start(false);
+  int status = 0;
+  ASSERT_TRUE(Exited(child, status, 3000)) << "waited for a key";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(MaskLocations(dir.Read("console.txt")), FailedAt(0, "NOWHERE\\", "Path not found"));
+  fs::remove(dir / "console.txt");
+}
+
+}  // namespace
+}  // namespace galdern::e2e

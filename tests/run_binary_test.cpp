@@ -1,0 +1,155 @@
+// The program as a sysop runs it: console bytes, exit status and the files on disk.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+using fixture::EncodeUserFile;
+using fixture::ReadFile;
+
+// The golden file with its date replaced by the one the run used (taken before or after it).
+::testing::AssertionResult MatchesGolden(const std::string& written, const std::string& report,
+                                         const std::string& before, const std::string& after) {
+  std::string golden = ReadFile(fs::path(GALDERN_GOLDEN_DIR) / report);
+  for (const std::string& stamp : {before, after}) {
+    std::string expected = std::regex_replace(golden, std::regex("07/03/2001"), stamp);
+    if (written == expected) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << report << " differs from its golden file";
+}
+
+TEST(CompleteRunTest, NineConsoleLinesAndTheFourReportFiles) {
+  BbsDir dir;
+  fs::create_directory(dir / "txt");
+  LayOut(dir, {"TXT\\", "", "Mi BBS"});
+  std::string before = TodayStamp();
+  RunResult run = RunGaldern(dir);
+  std::string after = TodayStamp();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole("TXT\\"));
+  for (const char* report : kReports) {
+    std::string path = std::string("txt/") + report;
+    ASSERT_TRUE(dir.Has(path)) << path;
+    EXPECT_TRUE(MatchesGolden(dir.Read(path), report, before, after));
+  }
+}
+
+TEST(CompleteRunTest, ASecondRunReplacesEveryReportAndCutsALongerOne) {
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  dir.Write("Inicial.Ans", std::string(50000, 'x'));
+  ASSERT_EQ(RunGaldern(dir).status, 0);
+  std::string first = dir.Read("Ranking.Asc");
+  dir.Write("users.bbs", EncodeUserFile({{"Sysop"}, {"Solo", 1, 1, 1, 1, 1, 1}}));
+  ASSERT_EQ(RunGaldern(dir).status, 0);
+  EXPECT_NE(dir.Read("Ranking.Asc"), first);
+  EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr(" Solo "));
+  EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1656u + 36u);
+  EXPECT_EQ(dir.Read("Inicial.Ans").find('x'), std::string::npos);
+}
+
+TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
+  struct Case {
+    std::string outputDir, userDir, usersFile;
+    std::vector<std::string> directories;
+    std::string reportDir;
+  };
+  const Case cases[] = {
+      {"", "", "users.bbs", {}, ""},
+      {"TXT\\", "MSG\\", "msg/USERS.BBS", {"txt", "msg"}, "txt/"},
+      {"Out/", "data\\Msg\\", "Data/MSG/Users.Bbs", {"OUT", "Data/MSG"}, "OUT/"},
+  };
+  for (const Case& c : cases) {
+    BbsDir dir;
+    for (const std::string& made : c.directories) fs::create_directories(dir / made);
+    LayOut(dir, {c.outputDir, c.userDir, "X"}, fixture::GoldenUsers(), c.usersFile);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, 0) << c.outputDir;
+    EXPECT_EQ(run.console, CompleteConsole(c.outputDir));
+    for (const char* report : kReports) EXPECT_TRUE(dir.Has(c.reportDir + report)) << report;
+  }
+}
+
+TEST(CompleteRunTest, UpperCaseConfigAndUserFilesOfADosDisk) {
+  BbsDir dir;
+  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "DOS"}));
+  dir.Write("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_FALSE(dir.Has("Config.Ra")) << "the existing file is used, not a new one";
+  EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de DOS "));
+}
+
+TEST(CompleteRunTest, WithoutConfigRaAnEmptyOneIsMadeAndTheCurrentDirectoryServes) {
+  BbsDir dir;
+  dir.Write("users.bbs", EncodeUserFile(fixture::GoldenUsers()));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  ASSERT_TRUE(dir.Has("Config.Ra"));
+  EXPECT_EQ(fs::file_size(dir / "Config.Ra"), 0u);
+  EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de  \xB2\xB2"));
+}
+
+TEST(MissingUserFileTest, OneErrorLineWithItsBellAndNoReport) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\RA\\", "c:\\ra\\users.bbs"},
+      {"MSG\\OLD", "msg\\oldusers.bbs"},
+      {"", "users.bbs"},
+  };
+  for (const auto& [userDir, path] : cases) {
+    BbsDir dir;
+    dir.Write("Config.Ra", fixture::EncodeConfig({"", userDir, "X"}));
+    dir.Write("Ranking.Asc", "an old report");
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console,
+              std::string(kOpening) + " ** error: El archivo \"" + path + "\" no existe.\x07\r\n");
+    EXPECT_EQ(dir.Read("Ranking.Asc"), "an old report");
+    EXPECT_FALSE(dir.Has("Ranking.Ans") || dir.Has("Inicial.Asc") || dir.Has("Inicial.Ans"));
+  }
+}
+
+TEST(OverflowTest, A32768RecordUserFileEndsTheRunBeforeAnyReport) {
+  BbsDir dir;
+  LayOut(dir, {"", "", "X"});
+  fs::resize_file(dir / "users.bbs", 32768ull * 1016);
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), std::string(kOpening) + ReportLine("Overflow"));
+  for (const char* report : kReports) EXPECT_FALSE(dir.Has(report)) << report;
+}
+
+TEST(RealBbsTest, ItsOwnConfigNamesADriveThisHostLacks) {
+  fs::path real = GALDERN_REAL_BBS_DIR;
+  if (!fs::exists(real / "CONFIG.RA")) GTEST_SKIP() << "no real BBS data at " << real;
+  BbsDir dir;
+  fs::create_symlink(real / "CONFIG.RA", dir / "CONFIG.RA");
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            std::string(kOpening) +
+                " ** error: El archivo \"e:\\bbs\\msg\\users.bbs\" no existe.\x07\r\n");
+}
+
+TEST(RealBbsTest, ItsUserFileIsScannedAndRanked) {
+  fs::path real = GALDERN_REAL_BBS_DIR;
+  if (!fs::exists(real / "USERS.BBS")) GTEST_SKIP() << "no real BBS data at " << real;
+  BbsDir dir;
+  fs::create_directory(dir / "msg");
+  fs::create_symlink(real / "USERS.BBS", dir / "msg/USERS.BBS");
+  dir.Write("Config.Ra", fixture::EncodeConfig({"", "MSG\\", "Real"}));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  std::string plain = dir.Read("Ranking.Asc");
+  EXPECT_EQ(plain.size(), 8166u + 216u) << "no counter of the real file overflows its field";
+}
+
+}  // namespace
+}  // namespace galdern::e2e
