@@ -119,6 +119,17 @@ std::unique_ptr<File> Open(std::string_view name, int flags, HostAccess access,
     ::close(fd);
     RaiseHostError(EISDIR, access, where);
   }
+  // A program that holds a lock on the file denies this access, as a locked file would on
+  // the BBS's own system. The lock is held while the file is open; file systems without locks
+  // do not refuse anything.
+  struct flock lock = {};
+  lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (S_ISREG(info.st_mode) && fcntl(fd, F_SETLK, &lock) != 0 &&
+      (errno == EAGAIN || errno == EACCES)) {
+    ::close(fd);
+    RaiseFailure(FailureCode::kPermissionDenied, where);
+  }
   return std::make_unique<PosixFile>(fd, info);
 }
 
