@@ -134,6 +134,28 @@ TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
   EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "OUT\\", "Permission denied"));
 }
 
+TEST_F(FailingRunTest, AFileLockedByAnotherProgramIsPermissionDenied) {
+  for (const char* locked : {"Inicial.Asc", "users.bbs"}) {
+    LayOutWith("");
+    if (!dir.Has(locked)) dir.Write(locked, "old");
+    int fd = open((dir / locked).c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_SETLK, &lock), 0);
+    RunResult run = RunGaldern(dir);
+    close(fd);
+    EXPECT_EQ(run.status, 2);
+    bool report = std::string_view(locked) == "Inicial.Asc";
+    EXPECT_EQ(MaskLocations(run.console),
+              report ? FailedAt(2, "", "Permission denied")
+                     : std::string(kOpening) + ReportLine("Permission denied"));
+    if (report) {
+      EXPECT_EQ(dir.Read(locked), "old");
+    }
+  }
+}
+
 TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
   for (Console console : {Console::kClosed, Console::kReaderGone}) {
     LayOutWith("");
