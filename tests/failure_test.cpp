@@ -100,6 +100,17 @@ TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
   users = StateOf(dir / "users.bbs");  // the mode was changed back by the test, not the run
 }
 
+TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
+  LayOutWith("");
+  fs::permissions(dir / "Config.Ra", fs::perms::none);
+  RunResult run = RunGaldern(dir, {.unprivileged = true});
+  fs::permissions(dir / "Config.Ra", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console),
+            std::string(kOpening) + ReportLine("Path/File access error"));
+  config = StateOf(dir / "Config.Ra");
+}
+
 // Runs the program in a private mount namespace with the output directory "out" on a tmpfs
 // mounted with the given options; afterwards "seen" holds a copy of what was on it.
 RunResult RunOnTmpfs(const BbsDir& dir, const std::string& mountOptions) {

@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, kCategoryCount> kTitles = {
 
 // The name column and the six counter columns, in positions between the frames.
 std::string ColumnsLine(char left, char fill, char joint, char right) {
-  return " " + FramedLine(left, fill, {37, 5, 5, 5, 6, 6, 6}, joint, right);
+  return Joined({" ", FramedLine(left, fill, {37, 5, 5, 5, 6, 6, 6}, joint, right)});
 }
 
 // Bold and Reset around the ranked column's numbers only.
@@ -34,25 +34,22 @@ ColumnHighlight HighlightFor(Category category, const ReportStyle& style) {
 
 void WriteFilledRow(Channels& channels, const ReportStyle& style, const ColumnHighlight& h,
                     std::string_view rowMark, const RankEntry& entry) {
-  const std::string nameField = "\\" + SpaceText(33) + "\\";
+  const std::string nameField = Joined({"\\", SpaceText(33), "\\"});
+  const std::string v(1, kVertical);
   const auto& [calls, uploads, downloads, uploadKb, downloadKb, messages] = entry.counters;
-  const std::string vertical(1, kVertical);
   std::string name = ShownName(entry.Name());
-  channels.WriteFormatted(
-      kReportChannel,
-      " " + vertical + " " + style.bold + std::string(rowMark) + nameField + style.reset + " ",
-      {name}, false);
-  channels.WriteFormatted(kReportChannel, vertical + h.on[0] + "#####" + h.off[0], {calls}, false);
-  channels.WriteFormatted(
-      kReportChannel,
-      vertical + h.on[1] + "#####" + h.off[1] + vertical + h.on[2] + "#####" + h.off[2],
-      {uploads, downloads}, false);
-  channels.WriteFormatted(
-      kReportChannel,
-      vertical + h.on[3] + "######" + h.off[3] + vertical + h.on[4] + "######" + h.off[4],
-      {uploadKb, downloadKb}, false);
-  channels.WriteFormatted(kReportChannel, vertical + h.on[5] + "######" + h.off[5] + vertical,
-                          {messages}, true);
+  channels.WriteFormatted(kReportChannel,
+                          Joined({" ", v, " ", style.bold, rowMark, nameField, style.reset, " "}),
+                          {name}, false);
+  channels.WriteFormatted(kReportChannel, Joined({v, h.on[0], "#####", h.off[0]}), {calls}, false);
+  channels.WriteFormatted(kReportChannel,
+                          Joined({v, h.on[1], "#####", h.off[1], v, h.on[2], "#####", h.off[2]}),
+                          {uploads, downloads}, false);
+  channels.WriteFormatted(kReportChannel,
+                          Joined({v, h.on[3], "######", h.off[3], v, h.on[4], "######", h.off[4]}),
+                          {uploadKb, downloadKb}, false);
+  channels.WriteFormatted(kReportChannel, Joined({v, h.on[5], "######", h.off[5], v}), {messages},
+                          true);
 }
 
 void WritePageHeader(const ReportInputs& inputs, const ReportStyle& style, Category category) {

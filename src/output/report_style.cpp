@@ -7,12 +7,13 @@ namespace galdern {
 ReportStyle SelectReportStyle(ReportVariant variant) {
   if (variant == ReportVariant::kPlain) return ReportStyle{"", "", "", CharText(12)};
   std::string escape = CharText(27);
-  return ReportStyle{escape + "[1m", escape + "[0m", escape + "[5m", escape + "[2J"};
+  return ReportStyle{Joined({escape, "[1m"}), Joined({escape, "[0m"}), Joined({escape, "[5m"}),
+                     Joined({escape, "[2J"})};
 }
 
 std::string DateStamp(Host& host) {
   std::string date = SystemDateText(host);
-  return MidText(date, 4, 2) + "/" + MidText(date, 1, 2) + "/" + MidText(date, 7, 4);
+  return Joined({MidText(date, 4, 2), "/", MidText(date, 1, 2), "/", MidText(date, 7, 4)});
 }
 
 void WritePageFooter(Channels& channels, int number) {

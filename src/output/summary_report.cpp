@@ -43,17 +43,17 @@ std::string SummaryName(const RankEntry& entry, Category category) {
 }
 
 void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
-  const std::string nameField = "\\" + SpaceText(16) + "\\";
+  const std::string nameField = Joined({"\\", SpaceText(16), "\\"});
   const std::string v(1, kVertical);
   const std::string rowMark = row == 1 ? style.blink : "";
-  const std::array<std::string, 3> leads = {v + " ", " " + v + " ", " " + v + " "};
+  const std::array<std::string, 3> leads = {Joined({v, " "}), Joined({" ", v, " "}),
+                                            Joined({" ", v, " "})};
   for (std::size_t column = 0; column < kSummaryColumns.size(); ++column) {
     Category category = kSummaryColumns[column];
     const RankEntry& entry = inputs.table.Entry(row, category);
     bool last = column + 1 == kSummaryColumns.size();
-    std::string fieldTemplate =
-        leads[column] + style.bold + rowMark + nameField + style.reset + "#####";
-    if (last) fieldTemplate += " " + v;
+    std::string fieldTemplate = Joined({leads[column], style.bold, rowMark, nameField, style.reset,
+                                        "#####", last ? " " : "", last ? v : ""});
     inputs.channels.WriteFormatted(kReportChannel, fieldTemplate,
                                    {SummaryName(entry, category), entry.Counter(category)}, last);
   }

@@ -44,6 +44,12 @@ std::string JoinText(std::string_view a, std::string_view b, SourceLocation wher
   return joined;
 }
 
+std::string Joined(std::initializer_list<std::string_view> pieces, SourceLocation where) {
+  std::string joined;
+  for (std::string_view piece : pieces) joined = JoinText(joined, piece, where);
+  return joined;
+}
+
 std::string SystemDateText(Host& host) {
   Date today = host.Today();
   char text[32];

@@ -2,6 +2,7 @@
 // at most 32767 bytes; nothing here converts, trims or ends them at a 0 byte.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ int TextLength(std::string_view text);
 int FirstCode(std::string_view text, SourceLocation where = SourceLocation::current());
 std::string JoinText(std::string_view a, std::string_view b,
                      SourceLocation where = SourceLocation::current());
+// The pieces one after the other, as one text.
+std::string Joined(std::initializer_list<std::string_view> pieces,
+                   SourceLocation where = SourceLocation::current());
 // "mm-dd-yyyy" of the host's local date, read anew at every call.
 std::string SystemDateText(Host& host);
 

@@ -8,6 +8,7 @@
 #include "output/category_report.h"
 #include "output/channel.h"
 #include "output/summary_report.h"
+#include "output/text.h"
 #include "ranking/rank_table.h"
 #include "run/failure_report.h"
 
@@ -63,7 +64,7 @@ int RunSequence(Host& host, Channels& channels) {
   SiteSettings settings = ReadSiteSettings(host);
   std::string userFilePath = UserFilePath(settings.userDir);
   if (FileExists(host, userFilePath) != kPresent) {
-    return ErrorExit(channels, "El archivo \"" + userFilePath + "\" no existe");
+    return ErrorExit(channels, Joined({"El archivo \"", userFilePath, "\" no existe"}));
   }
   RankTable table;
   ScanUserFile(host, userFilePath, table);
