@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: demo test test-clang test-sanitize clean
+.PHONY: demo test test-clang test-sanitize fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo.
 demo:
@@ -29,6 +29,14 @@ test-sanitize:
 	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS, starting from seeds made by the fixture tool. The corpora grow in
+# build/fuzz/corpus and are kept between runs; findings land in build/fuzz/findings.
+FUZZ_SECONDS ?= 60
+fuzz:
+	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALDERN_FUZZ=ON -DGALDERN_TESTS=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

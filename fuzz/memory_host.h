@@ -1,0 +1,55 @@
+// A host whose files live in memory, so that a fuzzer can run millions of reads.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "host/host.h"
+
+namespace galdern::fuzz {
+
+class MemoryFile final : public File {
+ public:
+  explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
+  std::uint64_t Size(SourceLocation) override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation) override {
+    if (offset >= bytes_.size()) return 0;
+    std::size_t taken = std::min<std::size_t>(into.size(), bytes_.size() - offset);
+    std::memcpy(into.data(), bytes_.data() + offset, taken);
+    return taken;
+  }
+  std::size_t Write(std::span<const char> bytes, SourceLocation) override { return bytes.size(); }
+  void Truncate(SourceLocation) override {}
+  void Sync(SourceLocation) override {}
+  void Close(SourceLocation) override {}
+  FileIdentity Identity() const override { return {}; }
+
+ private:
+  const std::string& bytes_;
+};
+
+class MemoryHost final : public Host {
+ public:
+  std::map<std::string, std::string, std::less<>> files;
+
+  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
+    auto it = files.find(name);
+    if (it == files.end()) RaiseFailure(FailureCode::kPathNotFound, where);
+    return std::make_unique<MemoryFile>(it->second);
+  }
+  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name, SourceLocation) override {
+    return std::make_unique<MemoryFile>(files[std::string(name)]);
+  }
+  std::unique_ptr<File> OpenForWriting(std::string_view, SourceLocation where) override {
+    RaiseFailure(FailureCode::kPermissionDenied, where);
+  }
+  bool CanRead(std::string_view name) override { return files.contains(name); }
+  void WriteConsole(std::string_view) override {}
+  bool ConsoleIsInteractive() override { return false; }
+  void WaitForKey() override {}
+  Date Today() override { return {2001, 3, 7}; }
+};
+
+}  // namespace galdern::fuzz

@@ -1,0 +1,86 @@
+// Random user files against the simple model of the top-ten tables.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "input/user_file.h"
+#include "rank_model.h"
+#include "test_util.h"
+
+namespace galdern {
+namespace {
+
+// Few distinct values, so that ties, zeros and negatives are common; now and then an extreme.
+std::int32_t RandomValue(std::mt19937& random) {
+  switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    case 0:
+      return 0;
+    case 1:
+      return -std::uniform_int_distribution<std::int32_t>(1, 5)(random);
+    case 2:
+      return static_cast<std::int32_t>(random());
+    default:
+      return std::uniform_int_distribution<std::int32_t>(1, 8)(random);
+  }
+}
+
+std::string RandomUserFile(std::mt19937& random) {
+  int records = std::uniform_int_distribution<int>(0, 300)(random);
+  std::vector<fixture::UserSpec> users;
+  for (int r = 0; r < records; ++r) {
+    fixture::UserSpec user;
+    user.name = "u" + std::to_string(r);
+    if (random() % 8 == 0) user.countByte = 0;  // skipped
+    user.calls = RandomValue(random);
+    user.uploads = RandomValue(random);
+    user.downloads = RandomValue(random);
+    user.uploadKb = RandomValue(random);
+    user.downloadKb = RandomValue(random);
+    user.messages = static_cast<std::uint16_t>(RandomValue(random));
+    users.push_back(user);
+  }
+  std::string file = fixture::EncodeUserFile(users);
+  file.append(random() % 1016, 'x');  // a partial record, never read
+  return file;
+}
+
+::testing::AssertionResult SameAsModel(const RankTable& table, const fixture::ModelTable& model) {
+  for (Category category : kCategories) {
+    const auto& column = model[static_cast<std::size_t>(category) - 1];
+    for (int row = 1; row <= kRankRows; ++row) {
+      const RankEntry& entry = table.Entry(row, category);
+      RankEntry untouched;
+      bool filled = static_cast<std::size_t>(row) <= column.size();
+      const fixture::ModelEntry* expected = filled ? &column[row - 1] : nullptr;
+      bool same = filled ? entry.Name() == expected->name &&
+                               std::equal(entry.counters.begin(), entry.counters.end(),
+                                          expected->counters.begin())
+                         : entry.Name() == untouched.Name() && entry.counters == untouched.counters;
+      if (!same) {
+        return ::testing::AssertionFailure()
+               << "category " << static_cast<int>(category) << " row " << row;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ScanUserFilePropertyTest, RandomFilesRankAsTheModelSays) {
+  testing::TempDir dir;
+  testing::TestHost host;
+  std::uint32_t seed = std::random_device()();
+  if (const char* fixed = std::getenv("GALDERN_SEED"))
+    seed = static_cast<std::uint32_t>(std::stoul(fixed));
+  std::mt19937 random(seed);
+  for (int round = 0; round < 200; ++round) {
+    std::string file = RandomUserFile(random);
+    fixture::WriteFile("users.bbs", file);
+    RankTable table;
+    ScanUserFile(host, "users.bbs", table);
+    ASSERT_TRUE(SameAsModel(table, fixture::ModelTopTen(file)))
+        << "round " << round << "; repeat with GALDERN_SEED=" << seed;
+  }
+}
+
+}  // namespace
+}  // namespace galdern
