@@ -42,7 +42,7 @@ constexpr std::array<std::string_view, 16> kSourceFiles{{
     "src/host/posix_host.cpp",
     "src/host/posix_names.cpp",
     "src/host/win32_host.cpp",
-    "src/host/win32_names.cpp",
+    "src/host/win32_errors.cpp",
     "src/run/failure_report.cpp",
     "src/main.cpp",
 }};

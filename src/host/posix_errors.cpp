@@ -1,7 +1,7 @@
-#include "host/posix_errors.h"
-
 #include <cerrno>
 #include <initializer_list>
+
+#include "host/host_errors.h"
 
 namespace galdern {
 namespace {

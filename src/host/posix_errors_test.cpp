@@ -1,8 +1,8 @@
-#include "host/posix_errors.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "host/host_errors.h"
 
 namespace galdern {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/posix_errors.h"
+#include "host/host_errors.h"
 #include "host/posix_names.h"
 
 namespace galdern {

@@ -1,4 +1,5 @@
-// The one table that turns the host's error numbers into failure codes.
+// The one table per platform that turns the host's error numbers (errno on POSIX, GetLastError
+// on Windows) into failure codes.
 #pragma once
 
 #include "host/failure.h"
