@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: demo test test-clang test-sanitize fuzz clean
+.PHONY: demo test test-clang test-sanitize test-windows windows fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo.
 demo:
@@ -23,6 +23,22 @@ test-clang:
 	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(JOBS)
+
+# galdern.exe for 64-bit Windows, one file with no DLLs beside it.
+windows:
+	cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -Wno-dev
+	cmake --build $(BUILD)/windows -j $(JOBS)
+
+# The unit tests and the end-to-end tests against galdern.exe, under Wine (headless).
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix WINEDEBUG=-all
+test-windows: windows
+	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
+	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
+	$(WINE_ENV) ctest --test-dir $(BUILD)/windows --output-on-failure
+	$(WINE_ENV) GALDERN_RUNNER=wine GALDERN_BINARY=$(CURDIR)/$(BUILD)/windows/galdern.exe \
+	  $(BUILD)/debug/galdern_end_to_end_tests
+	$(WINE_ENV) wineserver -k || true
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

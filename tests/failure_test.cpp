@@ -24,8 +24,10 @@ class FailingRunTest : public ::testing::Test {
     LayOut(dir, {outputDir, "", "Mi BBS"});
     config = StateOf(dir / "Config.Ra");
     users = StateOf(dir / "users.bbs");
+    laidOut = true;
   }
   void TearDown() override {
+    if (!laidOut) return;  // skipped
     EXPECT_TRUE(StateOf(dir / "Config.Ra") == config) << "Config.Ra changed";
     EXPECT_TRUE(StateOf(dir / "users.bbs") == users) << "users.bbs changed";
   }
@@ -39,6 +41,7 @@ class FailingRunTest : public ::testing::Test {
 
   BbsDir dir;
   FileState config, users;
+  bool laidOut = false;
 };
 
 TEST_F(FailingRunTest, AMissingOutputDirectoryIsPathNotFound) {
@@ -62,6 +65,7 @@ TEST_F(FailingRunTest, ADirectoryNamedLikeAReportIsAnAccessError) {
 }
 
 TEST_F(FailingRunTest, AReadOnlyReportFileIsAnAccessErrorForAnUnprivilegedUser) {
+  SKIP_UNDER_WINE();  // Wine running as root writes read-only files too
   LayOutWith("");
   dir.Write("Inicial.Asc", "kept");
   fs::permissions(dir / "Inicial.Asc",
@@ -77,7 +81,7 @@ TEST_F(FailingRunTest, AReadOnlyReportFileIsAnAccessErrorForAnUnprivilegedUser) 
 
 TEST_F(FailingRunTest, NamesThisHostCannotHave) {
   const std::pair<std::string, std::string_view> cases[] = {
-      {"Z:\\BBS\\", "Device unavailable"},
+      {"Q:\\BBS\\", "Device unavailable"},  // a drive neither host has
       {"TXT|\\", "Bad file name"},
       {"TXT\x01\\", "Bad file name"},
   };
@@ -90,6 +94,7 @@ TEST_F(FailingRunTest, NamesThisHostCannotHave) {
 }
 
 TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
+  SKIP_UNDER_WINE();
   LayOutWith("");
   fs::permissions(dir / "users.bbs", fs::perms::none);
   RunResult run = RunGaldern(dir, {.unprivileged = true});
@@ -101,6 +106,7 @@ TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
 }
 
 TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
+  SKIP_UNDER_WINE();
   LayOutWith("");
   fs::permissions(dir / "Config.Ra", fs::perms::none);
   RunResult run = RunGaldern(dir, {.unprivileged = true});
@@ -122,6 +128,7 @@ RunResult RunOnTmpfs(const BbsDir& dir, const std::string& mountOptions) {
 bool CanMountTmpfs() { return RunningAsRoot() && std::system("unshare -m true 2>/dev/null") == 0; }
 
 TEST_F(FailingRunTest, AFullDiskInTheThirdPassKeepsTheCategoryFiles) {
+  SKIP_UNDER_WINE();
   if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
   LayOutWith("OUT\\");
   // Room for the two category files (three 4 KiB pages each) and nothing more.
@@ -138,6 +145,7 @@ TEST_F(FailingRunTest, AFullDiskInTheThirdPassKeepsTheCategoryFiles) {
 }
 
 TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
+  SKIP_UNDER_WINE();
   if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
   LayOutWith("OUT\\");
   RunResult run = RunOnTmpfs(dir, "ro,size=16k");
@@ -146,6 +154,7 @@ TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
 }
 
 TEST_F(FailingRunTest, AFileLockedByAnotherProgramIsPermissionDenied) {
+  SKIP_UNDER_WINE();
   for (const char* locked : {"Inicial.Asc", "users.bbs"}) {
     LayOutWith("");
     if (!dir.Has(locked)) dir.Write(locked, "old");
@@ -177,6 +186,36 @@ TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
     fs::remove(dir / "Ranking.Asc");
     fs::remove(dir / "Inicial.Ans");
   }
+}
+
+TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissionDenied) {
+  if (!UnderWine()) GTEST_SKIP() << "Windows sharing modes; runs under Wine";
+  LayOutWith("");
+  fs::path holder = fs::path(ProgramCommand().back()).parent_path() / "hold_file.exe";
+  int toHolder[2], fromHolder[2];
+  ASSERT_EQ(pipe(toHolder), 0);
+  ASSERT_EQ(pipe(fromHolder), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(toHolder[0], STDIN_FILENO);
+    dup2(fromHolder[1], STDOUT_FILENO);
+    close(toHolder[1]);
+    close(fromHolder[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execlp("wine", "wine", holder.c_str(), "Ranking.Asc", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toHolder[0]);
+  close(fromHolder[1]);
+  char said[8] = {};
+  ASSERT_GT(read(fromHolder[0], said, 4), 0);
+  ASSERT_STREQ(said, "held");
+  RunResult run = RunGaldern(dir);
+  close(toHolder[1]);
+  close(fromHolder[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "", "Permission denied"));
 }
 
 // A run on a pseudo-terminal: its console is the terminal, both for input and output.
@@ -235,6 +274,7 @@ class KeyPromptTest : public FailingRunTest {
 };
 
 TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
+  SKIP_UNDER_WINE();
   LayOutWith("NOWHERE\\");
   ASSERT_EQ(write(master, "typed early", 11), 11);  // before the prompt: thrown away
   pid_t child = Start(true);

@@ -1,7 +1,6 @@
 #include "input/file_probe.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -10,7 +9,9 @@
 namespace galdern {
 namespace {
 
+// The handles the process holds, where the host lists them.
 std::size_t OpenDescriptors() {
+  if (!std::filesystem::exists("/proc/self/fd")) return 0;
   return static_cast<std::size_t>(
       std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
 }
@@ -35,15 +36,12 @@ TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
       {"msg|users.bbs", kAbsent},
   };
   std::size_t before = OpenDescriptors();
-  struct stat was;
-  stat("msg/USERS.BBS", &was);
+  auto was = std::filesystem::last_write_time("msg/USERS.BBS");
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(FileExists(host, path), expected) << testing::Readable(path);
   }
   EXPECT_EQ(OpenDescriptors(), before);
-  struct stat is;
-  stat("msg/USERS.BBS", &is);
-  EXPECT_EQ(is.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+  EXPECT_EQ(std::filesystem::last_write_time("msg/USERS.BBS"), was);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2) << "nothing created";
 }
 

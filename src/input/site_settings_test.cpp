@@ -98,7 +98,7 @@ TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {
   std::filesystem::path real = GALDERN_REAL_BBS_DIR "/CONFIG.RA";
   if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real BBS data at " << real;
   testing::TempDir dir;
-  std::filesystem::create_symlink(real, "CONFIG.RA");
+  std::filesystem::copy_file(real, "CONFIG.RA");  // a scratch copy in the test directory
   testing::TestHost host;
   SiteSettings settings = ReadSiteSettings(host);
   EXPECT_EQ(settings.outputDir, "E:\\BBS\\ANSI\\");

@@ -29,7 +29,7 @@ std::string RandomUserFile(std::mt19937& random) {
   std::vector<fixture::UserSpec> users;
   for (int r = 0; r < records; ++r) {
     fixture::UserSpec user;
-    user.name = "u" + std::to_string(r);
+    user.name = std::string("u").append(std::to_string(r));
     if (random() % 8 == 0) user.countByte = 0;  // skipped
     user.calls = RandomValue(random);
     user.uploads = RandomValue(random);

@@ -1,10 +1,9 @@
 #include "input/user_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "test_util.h"
 
@@ -38,12 +37,13 @@ class ScanUserFileTest : public ::testing::Test {
   }
   // A sparse file of the given length whose record `at` (from 1) holds user.
   static void WriteSparse(std::uint64_t length, std::uint64_t at, const UserSpec& user) {
-    int fd = ::open("users.bbs", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(length)), 0);
+    fixture::WriteFile("users.bbs", "");
+    std::filesystem::resize_file("users.bbs", length);
+    std::fstream file("users.bbs", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>((at - 1) * 1016));
     std::string record = EncodeUserRecord(user);
-    ASSERT_EQ(pwrite(fd, record.data(), record.size(), static_cast<off_t>((at - 1) * 1016)), 1016);
-    ::close(fd);
+    file.write(record.data(), static_cast<std::streamsize>(record.size()));
+    ASSERT_TRUE(file.good());
   }
 
   testing::TempDir dir;
