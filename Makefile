@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: demo test test-clang test-sanitize test-windows windows fuzz clean
+.PHONY: docs demo test test-clang test-sanitize test-windows windows package test-package fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo.
 demo:
@@ -11,6 +11,11 @@ demo:
 	rm -rf $(BUILD)/demo
 	$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
 	cd $(BUILD)/demo && ../release/galdern
+
+# The pictures in docs/ of what callers see, from the sample BBS (needs chromium).
+docs: demo
+	cmake --build $(BUILD)/release -j $(JOBS) --target galdern-view
+	tools/make-docs $(BUILD)/release/galdern-view $(BUILD)/demo
 
 # Every test, on a Debug build.
 test:
@@ -39,6 +44,23 @@ test-windows: windows
 	$(WINE_ENV) GALDERN_RUNNER=wine GALDERN_BINARY=$(CURDIR)/$(BUILD)/windows/galdern.exe \
 	  $(BUILD)/debug/galdern_end_to_end_tests
 	$(WINE_ENV) wineserver -k || true
+
+# The Debian package, checked by lintian.
+package:
+	cmake -S . -B $(BUILD)/package -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF
+	cmake --build $(BUILD)/package -j $(JOBS)
+	cd $(BUILD)/package && cpack
+	lintian --fail-on error $(BUILD)/package/galdern_*.deb
+
+# The package unpacked in a temporary root, and the end-to-end smoke test against its binary.
+test-package: package
+	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
+	rm -rf $(BUILD)/package-root
+	dpkg -x $(BUILD)/package/galdern_*.deb $(BUILD)/package-root
+	GALDERN_BINARY=$(CURDIR)/$(BUILD)/package-root/usr/bin/galdern \
+	  $(BUILD)/debug/galdern_end_to_end_tests --gtest_filter='CompleteRunTest.*:MissingUserFileTest.*'
+	man -l $(BUILD)/package-root/usr/share/man/man1/galdern.1.gz >/dev/null
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

@@ -1,0 +1,54 @@
+#include "preview.h"
+
+#include <gtest/gtest.h>
+
+namespace galdern::preview {
+namespace {
+
+std::string Rule() {
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "\u2550";
+  return rule;
+}
+
+TEST(PreviewTest, VariantByExtension) {
+  EXPECT_EQ(VariantOf("Ranking.Ans"), Variant::kAnsi);
+  EXPECT_EQ(VariantOf("INICIAL.ANS"), Variant::kAnsi);
+  EXPECT_EQ(VariantOf("Ranking.Asc"), Variant::kPlain);
+  EXPECT_EQ(VariantOf("x"), Variant::kPlain);
+}
+
+TEST(PreviewTest, APlainPageOnATerminal) {
+  std::string page = std::string("\x0C\xDA\xC4\xBF\r\n\xB3 Jos\x82\x00\x00 \xB2\xB3\r\n", 19) +
+                     " pulse <Enter>... \x01\r\n";
+  EXPECT_EQ(ToTerminal(page, Variant::kPlain),
+            Rule() + "\n┌─┐\n│ José   ▓│\n pulse <Enter>... ⏎\n");
+}
+
+TEST(PreviewTest, AnAnsiPageKeepsBoldAndBlinkAndNothingElseRaw) {
+  std::string page = "\x1B[2J\xDA\xBF\r\n\x1B[1m\x1B[5mAna\x1B[0m 7\x1B[31m\x18\r\n";
+  EXPECT_EQ(ToTerminal(page, Variant::kAnsi),
+            Rule() + "\n┌┐\n\x1B[0m\x1B[1m\x1B[0m\x1B[1m\x1B[5mAna\x1B[0m 7␛[31m␘\n\x1B[0m");
+  EXPECT_EQ(ToTerminal("\x1B[1mx", Variant::kPlain), "␛[1mx");
+}
+
+TEST(PreviewTest, AnHtmlPage) {
+  std::string page = "\x1B[2J\xDA\r\n\x1B[1m<A&B>\x1B[5m!\x1B[0m \x01\r\n";
+  std::string html = ToHtml(page, Variant::kAnsi, "Ranking.Ans");
+  EXPECT_NE(html.find("<title>Ranking.Ans</title>"), std::string::npos);
+  EXPECT_NE(html.find("<pre>┌\n<span class=\"b\">&lt;A&amp;B&gt;</span>"
+                      "<span class=\"b k\">!</span> <span class=\"pause\""),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(html.find("\x1B"), std::string::npos);
+  EXPECT_EQ(html.find("<hr>"), std::string::npos) << "no rule before the first page";
+  std::string twoPages = ToHtml(
+      "\x0C"
+      "a\r\n\x0C"
+      "b\r\n",
+      Variant::kPlain, "x");
+  EXPECT_NE(twoPages.find("<pre>a\n</pre>\n<hr>\n<pre>b\n</pre>"), std::string::npos) << twoPages;
+}
+
+}  // namespace
+}  // namespace galdern::preview
