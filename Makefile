@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: docs demo test test-clang test-sanitize test-windows windows package test-package fuzz clean
+.PHONY: bench docs demo test test-clang test-sanitize test-windows windows package test-package fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo.
 demo:
@@ -16,6 +16,13 @@ demo:
 docs: demo
 	cmake --build $(BUILD)/release -j $(JOBS) --target galdern-view
 	tools/make-docs $(BUILD)/release/galdern-view $(BUILD)/demo
+
+# Speed and memory at the largest BBS; not part of the tests (see bench/README.md).
+bench:
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF -DGALDERN_BENCH=ON
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	$(BUILD)/bench/galdern_micro_bench
+	bench/run $(BUILD)/bench
 
 # Every test, on a Debug build.
 test:

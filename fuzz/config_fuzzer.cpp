@@ -21,7 +21,7 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  galdern::fuzz::MemoryHost host;
+  galdern::memory::MemoryHost host;
   std::string& file = host.files["Config.Ra"];
   file.assign(reinterpret_cast<const char*>(data), size);
   galdern::SiteSettings settings = galdern::ReadSiteSettings(host);

@@ -34,6 +34,7 @@ class QuietHost final : public Host {
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     return real_->OpenForWriting(name, where);
   }
+  void SyncToDisk(std::string_view, SourceLocation) override {}  // the fuzzer needs no disk
   bool CanRead(std::string_view name) override { return real_->CanRead(name); }
   void WriteConsole(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }

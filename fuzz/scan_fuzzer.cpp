@@ -51,7 +51,7 @@ void CheckModel(const RankTable& table, const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::MemoryHost host;
+  memory::MemoryHost host;
   std::string& file = host.files["users.bbs"];
   file.assign(reinterpret_cast<const char*>(data), size);
 

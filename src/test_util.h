@@ -56,7 +56,6 @@ class FillingFile final : public File {
     return real_->Write(bytes.first(taken), where);
   }
   void Truncate(SourceLocation where) override { real_->Truncate(where); }
-  void Sync(SourceLocation where) override { real_->Sync(where); }
   void Close(SourceLocation where) override { real_->Close(where); }
   FileIdentity Identity() const override { return real_->Identity(); }
 
@@ -76,6 +75,7 @@ class TestHost final : public Host {
   int keyWaits = 0;
   std::optional<std::size_t> diskRoom;
   std::optional<FailureCode> writeFault;
+  std::vector<std::string> synced;  // names handed to SyncToDisk, in order
 
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
     return real_->OpenForReading(name, where);
@@ -89,6 +89,10 @@ class TestHost final : public Host {
     if (!diskRoom && !writeFault) return file;
     if (!diskRoom) diskRoom = SIZE_MAX;
     return std::make_unique<FillingFile>(std::move(file), *diskRoom, writeFault);
+  }
+  void SyncToDisk(std::string_view name, SourceLocation where) override {
+    synced.emplace_back(name);
+    real_->SyncToDisk(name, where);
   }
   bool CanRead(std::string_view name) override { return real_->CanRead(name); }
   void WriteConsole(std::string_view bytes) override { console += bytes; }

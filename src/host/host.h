@@ -39,8 +39,6 @@ class File {
                             SourceLocation where = SourceLocation::current()) = 0;
   // Cuts the file to length 0 and moves the position to its start.
   virtual void Truncate(SourceLocation where = SourceLocation::current()) = 0;
-  // Has the data written so far put on the disk.
-  virtual void Sync(SourceLocation where = SourceLocation::current()) = 0;
   // Releases the handle; it is released even when the close raises.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
   virtual FileIdentity Identity() const = 0;
@@ -60,6 +58,10 @@ class Host {
   // the caller truncates it.
   virtual std::unique_ptr<File> OpenForWriting(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
+  // Has everything written to the named file put on the disk. On POSIX this syncs the whole
+  // file system that holds it, so that the report files of a run cost one commit together.
+  virtual void SyncToDisk(std::string_view name,
+                          SourceLocation where = SourceLocation::current()) = 0;
   // True when a regular file of that name can be opened for reading now. Leaves nothing open
   // or changed, and never raises.
   virtual bool CanRead(std::string_view name) = 0;

@@ -71,13 +71,6 @@ class PosixFile final : public File {
     }
   }
 
-  void Sync(SourceLocation where) override {
-    // Devices and pipes cannot be synced, and need not be.
-    if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-      RaiseHostError(errno, HostAccess::kFinish, where);
-    }
-  }
-
   void Close(SourceLocation where) override {
     int fd = fd_;
     fd_ = -1;
@@ -86,6 +79,7 @@ class PosixFile final : public File {
   }
 
   FileIdentity Identity() const override { return identity_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_;
@@ -119,6 +113,7 @@ std::unique_ptr<File> Open(std::string_view name, int flags, HostAccess access,
     ::close(fd);
     RaiseHostError(EISDIR, access, where);
   }
+  if (access == HostAccess::kFinish) return std::make_unique<PosixFile>(fd, info);
   // A program that holds a lock on the file denies this access, as a locked file would on
   // the BBS's own system. The lock is held while the file is open; file systems without locks
   // do not refuse anything.
@@ -173,6 +168,16 @@ class PosixHost final : public Host {
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     return Open(name, O_WRONLY | O_CREAT, HostAccess::kOpenOutput, where);
+  }
+
+  void SyncToDisk(std::string_view name, SourceLocation where) override {
+    std::unique_ptr<File> file = Open(name, O_RDONLY | O_NONBLOCK, HostAccess::kFinish, where);
+    int fd = static_cast<PosixFile&>(*file).fd();
+    // File systems that cannot be synced (proc, some FUSE mounts) need not be.
+    if (syncfs(fd) != 0 && errno != EINVAL && errno != EROFS) {
+      RaiseHostError(errno, HostAccess::kFinish, where);
+    }
+    file->Close(where);
   }
 
   bool CanRead(std::string_view name) override {

@@ -74,10 +74,6 @@ class Win32File final : public File {
     }
   }
 
-  void Sync(SourceLocation where) override {
-    if (!FlushFileBuffers(handle_)) RaiseHostError(GetLastError(), HostAccess::kFinish, where);
-  }
-
   void Close(SourceLocation where) override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -141,6 +137,17 @@ class Win32Host final : public Host {
     // ("File already open"); a program that holds the file without sharing still refuses us.
     return Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
                 HostAccess::kOpenOutput, where);
+  }
+
+  void SyncToDisk(std::string_view name, SourceLocation where) override {
+    std::string path(name);
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) RaiseHostError(GetLastError(), HostAccess::kFinish, where);
+    BOOL flushed = FlushFileBuffers(handle);
+    DWORD error = GetLastError();
+    CloseHandle(handle);
+    if (!flushed) RaiseHostError(error, HostAccess::kFinish, where);
   }
 
   bool CanRead(std::string_view name) override {

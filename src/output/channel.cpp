@@ -28,6 +28,7 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
       }
     }
     channel.emptyPending = true;
+    channel.name = name;
   }
   open_.emplace(number, std::move(channel));
 }
@@ -38,8 +39,14 @@ void Channels::CloseChannel(int number, SourceLocation where) {
   Channel& channel = node.mapped();
   if (!channel.file) return;
   WriteOut(number, channel, where);
-  channel.file->Sync(where);
   channel.file->Close(where);
+  if (std::find(closedFiles_.begin(), closedFiles_.end(), channel.name) == closedFiles_.end()) {
+    closedFiles_.push_back(channel.name);
+  }
+}
+
+void Channels::SyncClosedFiles(SourceLocation where) {
+  for (const std::string& name : closedFiles_) host_.SyncToDisk(name, where);
 }
 
 void Channels::CloseAllChannels(SourceLocation where) {

@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 #include "output/field_template.h"
@@ -31,10 +33,12 @@ class Channels {
   // bytes written.
   void OpenForOutput(std::string_view name, int number,
                      SourceLocation where = SourceLocation::current());
-  // Writes out the buffer, has the data put on disk and closes the file. The channel is free
-  // afterwards, also when this raises.
+  // Writes out the buffer and closes the file. The channel is free afterwards, also when this
+  // raises.
   void CloseChannel(int number, SourceLocation where = SourceLocation::current());
   void CloseAllChannels(SourceLocation where = SourceLocation::current());
+  // Has every disk file closed so far put on the disk.
+  void SyncClosedFiles(SourceLocation where = SourceLocation::current());
   bool IsOpen(int number) const { return open_.contains(number); }
 
   void WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
@@ -45,6 +49,7 @@ class Channels {
 
  private:
   struct Channel {
+    std::string name;
     std::unique_ptr<File> file;  // none for the console
     std::array<char, kDiskBufferSize> buffer;
     std::size_t bufferCount = 0;
@@ -57,6 +62,7 @@ class Channels {
 
   Host& host_;
   std::map<int, Channel> open_;
+  std::vector<std::string> closedFiles_;
 };
 
 }  // namespace galdern

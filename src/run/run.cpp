@@ -31,9 +31,10 @@ void ShowProgress(Channels& channels, std::string_view fileName) {
   channels.WritePlain(kConsoleChannel, {fileName}, true);
 }
 
-// Closes every channel; report files were put on disk as each was closed.
+// Closes every channel and has the report files put on the disk.
 int EndRun(Channels& channels, int status) {
   channels.CloseAllChannels();
+  channels.SyncClosedFiles();
   return status;
 }
 

@@ -59,6 +59,8 @@ TEST_F(RunTest, ACompleteRunWritesNineLinesAndTheFourGoldenFiles) {
   WriteBbs({"TXT\\", "", "Mi BBS"}, fixture::GoldenUsers());
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_TRUE(SameBytes(CompleteConsole("TXT\\"), host.console));
+  EXPECT_EQ(host.synced, (std::vector<std::string>{"TXT\\Ranking.Asc", "TXT\\Ranking.Ans",
+                                                   "TXT\\Inicial.Asc", "TXT\\Inicial.Ans"}));
   bool update = std::getenv("GALDERN_UPDATE_GOLDEN") != nullptr;
   for (const char* report : kReports) {
     std::string written = ReadFile(std::string("txt/") + report);
@@ -115,6 +117,7 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   EXPECT_EQ(ReadFile("Ranking.Ans"), ReadFile(golden + "/Ranking.Ans"));
   EXPECT_EQ(ReadFile("Inicial.Asc"), ReadFile(golden + "/Inicial.Asc").substr(0, 700));
   EXPECT_FALSE(std::filesystem::exists("Inicial.Ans"));
+  EXPECT_TRUE(host.synced.empty()) << "a failure report does not sync";
   std::string expected = std::string(kOpening) + Progress("Ranking.Asc") + Progress("Ranking.Ans") +
                          Progress("Inicial.Asc") +
                          "\r\nDisk full in module GALDERN  at address 000A:####\r\n";

@@ -1,18 +1,19 @@
-// A host whose files live in memory, so that a fuzzer can run millions of reads.
+// A host whose files live in memory, so that fuzzers and benchmarks run without the disk.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "host/host.h"
 
-namespace galdern::fuzz {
+namespace galdern::memory {
 
 class MemoryFile final : public File {
  public:
-  explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
+  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
   std::uint64_t Size(SourceLocation) override { return bytes_.size(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation) override {
     if (offset >= bytes_.size()) return 0;
@@ -20,14 +21,18 @@ class MemoryFile final : public File {
     std::memcpy(into.data(), bytes_.data() + offset, taken);
     return taken;
   }
-  std::size_t Write(std::span<const char> bytes, SourceLocation) override { return bytes.size(); }
-  void Truncate(SourceLocation) override {}
-  void Sync(SourceLocation) override {}
+  std::size_t Write(std::span<const char> bytes, SourceLocation) override {
+    bytes_.append(bytes.data(), bytes.size());
+    return bytes.size();
+  }
+  void Truncate(SourceLocation) override { bytes_.clear(); }
   void Close(SourceLocation) override {}
-  FileIdentity Identity() const override { return {}; }
+  FileIdentity Identity() const override {
+    return {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes_))};
+  }
 
  private:
-  const std::string& bytes_;
+  std::string& bytes_;
 };
 
 class MemoryHost final : public Host {
@@ -42,9 +47,10 @@ class MemoryHost final : public Host {
   std::unique_ptr<File> OpenOrCreateForReading(std::string_view name, SourceLocation) override {
     return std::make_unique<MemoryFile>(files[std::string(name)]);
   }
-  std::unique_ptr<File> OpenForWriting(std::string_view, SourceLocation where) override {
-    RaiseFailure(FailureCode::kPermissionDenied, where);
+  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation) override {
+    return std::make_unique<MemoryFile>(files[std::string(name)]);
   }
+  void SyncToDisk(std::string_view, SourceLocation) override {}
   bool CanRead(std::string_view name) override { return files.contains(name); }
   void WriteConsole(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }
@@ -52,4 +58,4 @@ class MemoryHost final : public Host {
   Date Today() override { return {2001, 3, 7}; }
 };
 
-}  // namespace galdern::fuzz
+}  // namespace galdern::memory

@@ -1,0 +1,33 @@
+// make_users RECORDS DIRECTORY: a BBS directory with a Config.Ra and a users.bbs of RECORDS
+// records of believable, varied users, for the benchmark.
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "fixture.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_users RECORDS DIRECTORY\n");
+    return 2;
+  }
+  long records = std::strtol(argv[1], nullptr, 10);
+  std::mt19937 random(2026);
+  std::vector<galdern::fixture::UserSpec> users;
+  for (long r = 0; r < records; ++r) {
+    galdern::fixture::UserSpec user;
+    user.name = "Usuario " + std::to_string(r);
+    std::geometric_distribution<std::int32_t> activity(0.002);
+    user.calls = activity(random);
+    user.uploads = activity(random) / 20;
+    user.downloads = activity(random) / 4;
+    user.uploadKb = activity(random) * 30;
+    user.downloadKb = activity(random) * 90;
+    user.messages = static_cast<std::uint16_t>(activity(random) / 2);
+    users.push_back(user);
+  }
+  galdern::fixture::BbsLayout layout;
+  galdern::fixture::WriteBbs(argv[2], layout, users);
+  return 0;
+}
