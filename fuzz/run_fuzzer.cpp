@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "delegating_host.h"
 #include "fixture.h"
 #include "run/run.h"
 
@@ -22,27 +23,10 @@ void Check(bool holds) {
   if (!holds) std::abort();
 }
 
-class QuietHost final : public Host {
+// The fuzzer needs no disk syncs.
+class QuietHost final : public DelegatingHost {
  public:
-  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    return real_->OpenForReading(name, where);
-  }
-  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
-                                               SourceLocation where) override {
-    return real_->OpenOrCreateForReading(name, where);
-  }
-  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    return real_->OpenForWriting(name, where);
-  }
-  void SyncToDisk(std::string_view, SourceLocation) override {}  // the fuzzer needs no disk
-  bool CanRead(std::string_view name) override { return real_->CanRead(name); }
-  void WriteConsole(std::string_view) override {}
-  bool ConsoleIsInteractive() override { return false; }
-  void WaitForKey() override {}
-  Date Today() override { return {2001, 3, 7}; }
-
- private:
-  std::unique_ptr<Host> real_ = MakeSystemHost();
+  void SyncToDisk(std::string_view, SourceLocation) override {}
 };
 
 void KeepInside(std::string& config, std::size_t offset) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "delegating_host.h"
 #include "fixture.h"
 #include "host/host.h"
 
@@ -67,44 +68,29 @@ class FillingFile final : public File {
 
 // The real file system with a chosen date, a captured console and, when set, a disk that
 // fills up after diskRoom bytes of report output or a drive that fails every write.
-class TestHost final : public Host {
+class TestHost final : public DelegatingHost {
  public:
-  Date date{2001, 3, 7};
-  std::string console;
   bool interactive = false;
   int keyWaits = 0;
   std::optional<std::size_t> diskRoom;
   std::optional<FailureCode> writeFault;
   std::vector<std::string> synced;  // names handed to SyncToDisk, in order
 
-  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    return real_->OpenForReading(name, where);
-  }
-  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
-                                               SourceLocation where) override {
-    return real_->OpenOrCreateForReading(name, where);
-  }
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    std::unique_ptr<File> file = real_->OpenForWriting(name, where);
+    std::unique_ptr<File> file = real().OpenForWriting(name, where);
     if (!diskRoom && !writeFault) return file;
     if (!diskRoom) diskRoom = SIZE_MAX;
     return std::make_unique<FillingFile>(std::move(file), *diskRoom, writeFault);
   }
   void SyncToDisk(std::string_view name, SourceLocation where) override {
     synced.emplace_back(name);
-    real_->SyncToDisk(name, where);
+    real().SyncToDisk(name, where);
   }
-  bool CanRead(std::string_view name) override { return real_->CanRead(name); }
-  void WriteConsole(std::string_view bytes) override { console += bytes; }
   bool ConsoleIsInteractive() override { return interactive; }
   void WaitForKey() override {
     ++keyWaits;
     console += "<key>";
   }
-  Date Today() override { return date; }
-
- private:
-  std::unique_ptr<Host> real_ = MakeSystemHost();
 };
 
 // Code page 437 shown as UTF-8, control bytes as <1B>, line ends as they are.

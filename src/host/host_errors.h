@@ -12,4 +12,10 @@ enum class HostAccess { kOpenInput, kOpenOutput, kRead, kWrite, kFinish };
 
 FailureCode FailureForHostError(int error, HostAccess access);
 
+// What the tables of both platforms share: no room is "Too many files" when opening (no
+// directory entry) and "Disk full" otherwise; an error without a row of its own is a refusal of
+// the input files, "Too many files" for a report, and a device error once a file is open.
+FailureCode NoRoomFailure(HostAccess access);
+FailureCode UnlistedFailure(HostAccess access);
+
 }  // namespace galdern

@@ -33,27 +33,14 @@ constexpr std::initializer_list<ErrorRow> kErrorTable = {
     {EILSEQ, FailureCode::kBadFileName},
 };
 
-bool IsOpen(HostAccess access) {
-  return access == HostAccess::kOpenInput || access == HostAccess::kOpenOutput;
-}
-
 }  // namespace
 
 FailureCode FailureForHostError(int error, HostAccess access) {
-  if (error == ENOSPC || error == EDQUOT) {
-    return IsOpen(access) ? FailureCode::kTooManyFiles : FailureCode::kDiskFull;
-  }
+  if (error == ENOSPC || error == EDQUOT) return NoRoomFailure(access);
   for (const ErrorRow& row : kErrorTable) {
     if (row.error == error) return row.code;
   }
-  switch (access) {
-    case HostAccess::kOpenInput:
-      return FailureCode::kPathFileAccessError;
-    case HostAccess::kOpenOutput:
-      return FailureCode::kTooManyFiles;
-    default:
-      return FailureCode::kDeviceIoError;
-  }
+  return UnlistedFailure(access);
 }
 
 }  // namespace galdern

@@ -40,28 +40,15 @@ constexpr std::initializer_list<ErrorRow> kErrorTable = {
     {ERROR_UNRECOGNIZED_MEDIA, FailureCode::kDiskMediaError},
 };
 
-bool IsOpen(HostAccess access) {
-  return access == HostAccess::kOpenInput || access == HostAccess::kOpenOutput;
-}
-
 }  // namespace
 
 FailureCode FailureForHostError(int error, HostAccess access) {
   auto code = static_cast<DWORD>(error);
-  if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) {
-    return IsOpen(access) ? FailureCode::kTooManyFiles : FailureCode::kDiskFull;
-  }
+  if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return NoRoomFailure(access);
   for (const ErrorRow& row : kErrorTable) {
     if (row.error == code) return row.code;
   }
-  switch (access) {
-    case HostAccess::kOpenInput:
-      return FailureCode::kPathFileAccessError;
-    case HostAccess::kOpenOutput:
-      return FailureCode::kTooManyFiles;
-    default:
-      return FailureCode::kDeviceIoError;
-  }
+  return UnlistedFailure(access);
 }
 
 }  // namespace galdern

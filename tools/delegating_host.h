@@ -1,0 +1,43 @@
+// The machine's own host with a fixed date and a console kept in memory; tests and fuzzers
+// derive from it to change one thing more.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+
+namespace galdern {
+
+class DelegatingHost : public Host {
+ public:
+  Date date{2001, 3, 7};
+  std::string console;
+
+  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
+    return real_->OpenForReading(name, where);
+  }
+  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
+                                               SourceLocation where) override {
+    return real_->OpenOrCreateForReading(name, where);
+  }
+  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
+    return real_->OpenForWriting(name, where);
+  }
+  void SyncToDisk(std::string_view name, SourceLocation where) override {
+    real_->SyncToDisk(name, where);
+  }
+  bool CanRead(std::string_view name) override { return real_->CanRead(name); }
+  void WriteConsole(std::string_view bytes) override { console += bytes; }
+  bool ConsoleIsInteractive() override { return false; }
+  void WaitForKey() override {}
+  Date Today() override { return date; }
+
+ protected:
+  Host& real() { return *real_; }
+
+ private:
+  std::unique_ptr<Host> real_ = MakeSystemHost();
+};
+
+}  // namespace galdern
