@@ -97,12 +97,32 @@ inline std::string Quoted(const std::vector<std::string>& words) {
   return text;
 }
 
+// A copy of the program that the user nobody may run, wherever the build tree is (a clone
+// under /root is closed to other users).
+inline std::string ProgramForAnyone() {
+  static const std::string copy = [] {
+    fs::path dir = fs::temp_directory_path() / ("galdern-e2e-bin-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                             fs::perms::group_read | fs::perms::others_read);
+    fs::copy_file(ProgramCommand().back(), dir / "galdern", fs::copy_options::overwrite_existing);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(fs::temp_directory_path() / ("galdern-e2e-bin-" + std::to_string(getpid())),
+                     ignored);
+    });
+    return (dir / "galdern").string();
+  }();
+  return copy;
+}
+
 [[noreturn]] inline void ExecChild(const fs::path& dir, const RunOptions& options) {
+  std::vector<std::string> command = ProgramCommand();
+  if (options.unprivileged && RunningAsRoot()) command.back() = ProgramForAnyone();
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (options.unprivileged && RunningAsRoot()) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
   }
-  std::vector<std::string> command = ProgramCommand();
   if (!options.shell.empty()) {
     setenv("GALDERN", Quoted(command).c_str(), 1);
     command = {"/bin/sh", "-c", options.shell};
@@ -115,6 +135,7 @@ inline std::string Quoted(const std::vector<std::string>& words) {
 }
 
 inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
+  if (options.unprivileged && RunningAsRoot()) ProgramForAnyone();  // copied before the fork
   int out[2];
   if (pipe(out) != 0) return {};
   pid_t child = fork();
