@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   }
   long records = std::strtol(argv[1], nullptr, 10);
   std::mt19937 random(2026);
-  std::vector<galdern::fixture::UserSpec> users;
+  std::vector<galdern::fixture::UserFixture> users;
   for (long r = 0; r < records; ++r) {
-    galdern::fixture::UserSpec user;
+    galdern::fixture::UserFixture user;
     user.name = "Usuario " + std::to_string(r);
     std::geometric_distribution<std::int32_t> activity(0.002);
     user.calls = activity(random);

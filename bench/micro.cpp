@@ -13,7 +13,7 @@ namespace {
 using namespace galdern;
 
 std::string UserFile(int records) {
-  std::vector<fixture::UserSpec> users;
+  std::vector<fixture::UserFixture> users;
   for (int r = 0; r < records; ++r) {
     users.push_back({"Usuario " + std::to_string(r),
                      r * 7919 % 1000,

@@ -209,8 +209,8 @@ inline std::string TodayStamp() {
 }
 
 // Config.Ra with the three settings and users.bbs in the BBS directory.
-inline void LayOut(const BbsDir& dir, const fixture::ConfigSpec& config,
-                   const std::vector<fixture::UserSpec>& users = fixture::GoldenUsers(),
+inline void LayOut(const BbsDir& dir, const fixture::ConfigFixture& config,
+                   const std::vector<fixture::UserFixture>& users = fixture::GoldenUsers(),
                    const std::string& usersFile = "users.bbs") {
   dir.Write("Config.Ra", fixture::EncodeConfig(config));
   dir.Write(usersFile, fixture::EncodeUserFile(users));

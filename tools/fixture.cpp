@@ -107,7 +107,7 @@ void PutCountedField(std::string& file, std::size_t offset, std::size_t size, st
   file.replace(offset + 1, std::min(bytes.size(), size - 1), bytes.substr(0, size - 1));
 }
 
-std::string EncodeConfig(const ConfigSpec& spec) {
+std::string EncodeConfig(const ConfigFixture& spec) {
   std::string file(1289, '\0');
   auto put = [&file](std::size_t offset, std::size_t size, const std::string& text) {
     PutCountedField(file, offset, size, static_cast<std::uint8_t>(std::min(text.size(), size - 1)),
@@ -120,7 +120,7 @@ std::string EncodeConfig(const ConfigSpec& spec) {
   return file;
 }
 
-std::string EncodeUserRecord(const UserSpec& user) {
+std::string EncodeUserRecord(const UserFixture& user) {
   std::string record(1016, '\0');
   std::uint8_t count = user.countByte.value_or(static_cast<std::uint8_t>(user.name.size()));
   PutCountedField(record, 0, 36, count, user.name);
@@ -134,14 +134,14 @@ std::string EncodeUserRecord(const UserSpec& user) {
   return record;
 }
 
-std::string EncodeUserFile(const std::vector<UserSpec>& users) {
+std::string EncodeUserFile(const std::vector<UserFixture>& users) {
   std::string file;
-  for (const UserSpec& user : users) file += EncodeUserRecord(user);
+  for (const UserFixture& user : users) file += EncodeUserRecord(user);
   return file;
 }
 
-std::vector<UserSpec> GoldenUsers() {
-  UserSpec skipped{"Borrado", 900, 900, 900, 900, 900, 900, 0};
+std::vector<UserFixture> GoldenUsers() {
+  UserFixture skipped{"Borrado", 900, 900, 900, 900, 900, 900, 0};
   return {
       {"Sysop", 5000, 500, 500, 50000, 50000, 5000, {}},
       {ToCp437("José Peña"), 120, 4, 30, 2500, 9100, 85, {}},
@@ -162,14 +162,14 @@ std::vector<UserSpec> GoldenUsers() {
   };
 }
 
-std::vector<UserSpec> ParseUsersCsv(std::string_view csv) {
-  std::vector<UserSpec> users;
+std::vector<UserFixture> ParseUsersCsv(std::string_view csv) {
+  std::vector<UserFixture> users;
   for (std::string_view raw : Lines(csv)) {
     std::string_view line = Trim(raw);
     if (line.empty() || line.front() == '#') continue;
     std::vector<std::string> f = CsvFields(line);
     if (f.size() != 7) throw std::runtime_error("expected 7 fields: " + std::string(line));
-    UserSpec user;
+    UserFixture user;
     user.name = ToCp437(f[0]);
     user.calls = static_cast<std::int32_t>(std::stoll(f[1]));
     user.uploads = static_cast<std::int32_t>(std::stoll(f[2]));
@@ -210,7 +210,7 @@ BbsLayout ParseLayout(std::string_view text) {
 }
 
 void WriteBbs(const std::filesystem::path& directory, const BbsLayout& layout,
-              const std::vector<UserSpec>& users) {
+              const std::vector<UserFixture>& users) {
   std::filesystem::create_directories(directory);
   for (const std::string& made : layout.directories) {
     std::filesystem::create_directories(directory / made);

@@ -18,20 +18,20 @@ std::string FromCp437(std::string_view cp437);
 
 // The three settings, already in code page 437, and the file's length (at least the end of
 // the last field, 1289 bytes, unless cut shorter on purpose).
-struct ConfigSpec {
+struct ConfigFixture {
   std::string outputDir;
   std::string userDir;
   std::string bbsName;
   std::size_t length = 1289;
 };
 
-std::string EncodeConfig(const ConfigSpec& spec);
+std::string EncodeConfig(const ConfigFixture& spec);
 
 // Writes a counted field: the count byte, then the bytes, cut to the field's room.
 void PutCountedField(std::string& file, std::size_t offset, std::size_t size, std::uint8_t count,
                      std::string_view bytes);
 
-struct UserSpec {
+struct UserFixture {
   std::string name;  // code page 437
   std::int32_t calls = 0;
   std::int32_t uploads = 0;
@@ -42,23 +42,23 @@ struct UserSpec {
   std::optional<std::uint8_t> countByte;  // the name's length when unset
 };
 
-std::string EncodeUserRecord(const UserSpec& user);
+std::string EncodeUserRecord(const UserFixture& user);
 // The records in order: the first is record 1, the sysop.
-std::string EncodeUserFile(const std::vector<UserSpec>& users);
+std::string EncodeUserFile(const std::vector<UserFixture>& users);
 
 // The users of the small BBS behind the golden report files (with OutputDir "TXT\", BbsName
 // "Mi BBS"): ties, over-range counters, a name with control bytes, a 35-byte name, a skipped
 // record, a writer above 32767 messages, negative and zero counters.
-std::vector<UserSpec> GoldenUsers();
+std::vector<UserFixture> GoldenUsers();
 
 // "name,calls,uploads,downloads,upload KB,download KB,messages" lines; "#" starts a comment
 // line; a name may be quoted with double quotes. Names are UTF-8.
-std::vector<UserSpec> ParseUsersCsv(std::string_view csv);
+std::vector<UserFixture> ParseUsersCsv(std::string_view csv);
 
 // A sample BBS described as "key = value" lines: OutputDir, UserDir, BbsName (UTF-8), Length,
 // and where the files go: make-dir (repeatable) and users-file, relative to the BBS directory.
 struct BbsLayout {
-  ConfigSpec config;
+  ConfigFixture config;
   std::vector<std::string> directories;
   std::string usersFile = "users.bbs";
 };
@@ -67,7 +67,7 @@ BbsLayout ParseLayout(std::string_view text);
 
 // Lays the BBS out in directory: Config.Ra, the directories and the user file.
 void WriteBbs(const std::filesystem::path& directory, const BbsLayout& layout,
-              const std::vector<UserSpec>& users);
+              const std::vector<UserFixture>& users);
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);

@@ -9,7 +9,7 @@
 namespace galdern {
 namespace {
 
-using fixture::ConfigSpec;
+using fixture::ConfigFixture;
 using fixture::EncodeConfig;
 using fixture::PutCountedField;
 using fixture::ReadFile;

@@ -26,9 +26,9 @@ std::int32_t RandomValue(std::mt19937& random) {
 
 std::string RandomUserFile(std::mt19937& random) {
   int records = std::uniform_int_distribution<int>(0, 300)(random);
-  std::vector<fixture::UserSpec> users;
+  std::vector<fixture::UserFixture> users;
   for (int r = 0; r < records; ++r) {
-    fixture::UserSpec user;
+    fixture::UserFixture user;
     user.name = std::string("u").append(std::to_string(r));
     if (random() % 8 == 0) user.countByte = 0;  // skipped
     user.calls = RandomValue(random);

@@ -12,7 +12,7 @@ namespace {
 
 using fixture::EncodeUserFile;
 using fixture::EncodeUserRecord;
-using fixture::UserSpec;
+using fixture::UserFixture;
 using fixture::WriteFile;
 
 class ScanUserFileTest : public ::testing::Test {
@@ -36,7 +36,7 @@ class ScanUserFileTest : public ::testing::Test {
     return names;
   }
   // A sparse file of the given length whose record `at` (from 1) holds user.
-  static void WriteSparse(std::uint64_t length, std::uint64_t at, const UserSpec& user) {
+  static void WriteSparse(std::uint64_t length, std::uint64_t at, const UserFixture& user) {
     fixture::WriteFile("users.bbs", "");
     std::filesystem::resize_file("users.bbs", length);
     std::fstream file("users.bbs", std::ios::in | std::ios::out | std::ios::binary);
@@ -51,9 +51,9 @@ class ScanUserFileTest : public ::testing::Test {
 };
 
 TEST_F(ScanUserFileTest, RanksRecordsTwoToTheLastWholeRecord) {
-  const UserSpec sysop{"Sysop", 1000};
-  const UserSpec second{"Second", 20};
-  const UserSpec third{"Third", 30};
+  const UserFixture sysop{"Sysop", 1000};
+  const UserFixture second{"Second", 20};
+  const UserFixture third{"Third", 30};
   std::string three = EncodeUserFile({sysop, second, third});
   struct Case {
     std::string bytes;
@@ -71,10 +71,10 @@ TEST_F(ScanUserFileTest, RanksRecordsTwoToTheLastWholeRecord) {
 }
 
 TEST_F(ScanUserFileTest, OnlyAnEmptyDecodedNameLeavesARecordOut) {
-  UserSpec hiddenName{"Hidden", 500};
+  UserFixture hiddenName{"Hidden", 500};
   hiddenName.countByte = 0;
-  UserSpec space{" ", 40};
-  UserSpec longCount{std::string(35, 'L'), 30};
+  UserFixture space{" ", 40};
+  UserFixture longCount{std::string(35, 'L'), 30};
   longCount.countByte = 200;
   RankTable table = Scan(EncodeUserFile({{"Sysop", 1}, hiddenName, space, longCount}));
   EXPECT_EQ(CallsColumn(table), (std::vector<std::string>{"", std::string(35, 'L')}));
@@ -82,7 +82,7 @@ TEST_F(ScanUserFileTest, OnlyAnEmptyDecodedNameLeavesARecordOut) {
 }
 
 TEST_F(ScanUserFileTest, DecodesTheCountersLittleEndianAndMessagesUnsigned) {
-  UserSpec user{"Writer", 0x01020304, -2, 3, 0x7FFFFFFF, 5, 40000};
+  UserFixture user{"Writer", 0x01020304, -2, 3, 0x7FFFFFFF, 5, 40000};
   std::string record = EncodeUserRecord(user);
   RankedUser decoded = DecodeUserRecord(record);
   EXPECT_EQ(decoded.name, "Writer");

@@ -15,7 +15,7 @@ namespace {
 using fixture::EncodeConfig;
 using fixture::EncodeUserFile;
 using fixture::ReadFile;
-using fixture::UserSpec;
+using fixture::UserFixture;
 using fixture::WriteFile;
 using testing::MaskLines;
 using testing::SameBytes;
@@ -38,7 +38,7 @@ std::string CompleteConsole(std::string_view outputDir) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void WriteBbs(const fixture::ConfigSpec& config, const std::vector<UserSpec>& users,
+  void WriteBbs(const fixture::ConfigFixture& config, const std::vector<UserFixture>& users,
                 const std::string& usersFile = "users.bbs") {
     WriteFile("Config.Ra", EncodeConfig(config));
     WriteFile(usersFile, EncodeUserFile(users));
