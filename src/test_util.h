@@ -82,9 +82,9 @@ class TestHost final : public DelegatingHost {
     if (!diskRoom) diskRoom = SIZE_MAX;
     return std::make_unique<FillingFile>(std::move(file), *diskRoom, writeFault);
   }
-  void SyncToDisk(std::string_view name, SourceLocation where) override {
-    synced.emplace_back(name);
-    real().SyncToDisk(name, where);
+  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
+    synced.insert(synced.end(), names.begin(), names.end());
+    real().SyncToDisk(names, where);
   }
   bool ConsoleIsInteractive() override { return interactive; }
   void WaitForKey() override {

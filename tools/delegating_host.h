@@ -24,8 +24,8 @@ class DelegatingHost : public Host {
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     return real_->OpenForWriting(name, where);
   }
-  void SyncToDisk(std::string_view name, SourceLocation where) override {
-    real_->SyncToDisk(name, where);
+  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
+    real_->SyncToDisk(names, where);
   }
   bool CanRead(std::string_view name) override { return real_->CanRead(name); }
   void WriteConsole(std::string_view bytes) override { console += bytes; }

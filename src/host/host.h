@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "host/failure.h"
@@ -58,9 +59,9 @@ class Host {
   // the caller truncates it.
   virtual std::unique_ptr<File> OpenForWriting(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
-  // Has everything written to the named file put on the disk. On POSIX this syncs the whole
-  // file system that holds it, so that the report files of a run cost one commit together.
-  virtual void SyncToDisk(std::string_view name,
+  // Has everything written to the named files put on the disk. On POSIX this syncs each file
+  // system that holds one of them once, so that the report files of a run cost one commit.
+  virtual void SyncToDisk(std::span<const std::string> names,
                           SourceLocation where = SourceLocation::current()) = 0;
   // True when a regular file of that name can be opened for reading now. Leaves nothing open
   // or changed, and never raises.

@@ -5,8 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/host_errors.h"
@@ -170,14 +172,21 @@ class PosixHost final : public Host {
     return Open(name, O_WRONLY | O_CREAT, HostAccess::kOpenOutput, where);
   }
 
-  void SyncToDisk(std::string_view name, SourceLocation where) override {
-    std::unique_ptr<File> file = Open(name, O_RDONLY | O_NONBLOCK, HostAccess::kFinish, where);
-    int fd = static_cast<PosixFile&>(*file).fd();
-    // File systems that cannot be synced (proc, some FUSE mounts) need not be.
-    if (syncfs(fd) != 0 && errno != EINVAL && errno != EROFS) {
-      RaiseHostError(errno, HostAccess::kFinish, where);
+  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
+    std::vector<std::uint64_t> synced;  // devices
+    for (const std::string& name : names) {
+      std::unique_ptr<File> file = Open(name, O_RDONLY | O_NONBLOCK, HostAccess::kFinish, where);
+      std::uint64_t device = file->Identity().device;
+      if (std::find(synced.begin(), synced.end(), device) == synced.end()) {
+        synced.push_back(device);
+        // File systems that cannot be synced (proc, some FUSE mounts) need not be.
+        int fd = static_cast<PosixFile&>(*file).fd();
+        if (syncfs(fd) != 0 && errno != EINVAL && errno != EROFS) {
+          RaiseHostError(errno, HostAccess::kFinish, where);
+        }
+      }
+      file->Close(where);
     }
-    file->Close(where);
   }
 
   bool CanRead(std::string_view name) override {

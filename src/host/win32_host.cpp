@@ -139,15 +139,18 @@ class Win32Host final : public Host {
                 HostAccess::kOpenOutput, where);
   }
 
-  void SyncToDisk(std::string_view name, SourceLocation where) override {
-    std::string path(name);
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) RaiseHostError(GetLastError(), HostAccess::kFinish, where);
-    BOOL flushed = FlushFileBuffers(handle);
-    DWORD error = GetLastError();
-    CloseHandle(handle);
-    if (!flushed) RaiseHostError(error, HostAccess::kFinish, where);
+  // Windows flushes file by file.
+  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
+    for (const std::string& name : names) {
+      HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE)
+        RaiseHostError(GetLastError(), HostAccess::kFinish, where);
+      BOOL flushed = FlushFileBuffers(handle);
+      DWORD error = GetLastError();
+      CloseHandle(handle);
+      if (!flushed) RaiseHostError(error, HostAccess::kFinish, where);
+    }
   }
 
   bool CanRead(std::string_view name) override {

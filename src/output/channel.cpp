@@ -46,7 +46,7 @@ void Channels::CloseChannel(int number, SourceLocation where) {
 }
 
 void Channels::SyncClosedFiles(SourceLocation where) {
-  for (const std::string& name : closedFiles_) host_.SyncToDisk(name, where);
+  if (!closedFiles_.empty()) host_.SyncToDisk(closedFiles_, where);
 }
 
 void Channels::CloseAllChannels(SourceLocation where) {
