@@ -67,7 +67,9 @@ test-package: package
 	dpkg -x $(BUILD)/package/galdern_*.deb $(BUILD)/package-root
 	GALDERN_BINARY=$(CURDIR)/$(BUILD)/package-root/usr/bin/galdern \
 	  $(BUILD)/debug/galdern_end_to_end_tests --gtest_filter='CompleteRunTest.*:MissingUserFileTest.*'
-	man -l $(BUILD)/package-root/usr/share/man/man1/galdern.1.gz >/dev/null
+	for page in $(BUILD)/package-root/usr/share/man/man1/*.1.gz; do \
+	  if LC_ALL=C man --warnings -l $$page 2>&1 >/dev/null | grep .; then exit 1; fi; \
+	done
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
