@@ -107,16 +107,16 @@ void PutCountedField(std::string& file, std::size_t offset, std::size_t size, st
   file.replace(offset + 1, std::min(bytes.size(), size - 1), bytes.substr(0, size - 1));
 }
 
-std::string EncodeConfig(const ConfigFixture& spec) {
+std::string EncodeConfig(const ConfigFixture& config) {
   std::string file(1289, '\0');
   auto put = [&file](std::size_t offset, std::size_t size, const std::string& text) {
     PutCountedField(file, offset, size, static_cast<std::uint8_t>(std::min(text.size(), size - 1)),
                     text);
   };
-  put(812, 61, spec.outputDir);
-  put(995, 61, spec.userDir);
-  put(1258, 31, spec.bbsName);
-  file.resize(spec.length, '\0');
+  put(812, 61, config.outputDir);
+  put(995, 61, config.userDir);
+  put(1258, 31, config.bbsName);
+  file.resize(config.length, '\0');
   return file;
 }
 

@@ -25,7 +25,7 @@ struct ConfigFixture {
   std::size_t length = 1289;
 };
 
-std::string EncodeConfig(const ConfigFixture& spec);
+std::string EncodeConfig(const ConfigFixture& config);
 
 // Writes a counted field: the count byte, then the bytes, cut to the field's room.
 void PutCountedField(std::string& file, std::size_t offset, std::size_t size, std::uint8_t count,
