@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   const std::string config = EncodeConfig({"TXT\\", "C:\\RA\\", "Mi BBS", 1289});
 
   for (std::size_t length : {0u, 812u, 900u, 1258u, 1260u, 1289u, 6331u}) {
-    ConfigFixture config{"C:\\RA\\TXT\\", "C:\\RA\\", ToCp437("La Cueva del Dragón"), length};
-    Seed(root / "config", "config-" + std::to_string(length), EncodeConfig(config));
+    ConfigFixture sized{"C:\\RA\\TXT\\", "C:\\RA\\", ToCp437("La Cueva del Dragón"), length};
+    Seed(root / "config", "config-" + std::to_string(length), EncodeConfig(sized));
   }
   std::string longCounts(1289, '\0');
   PutCountedField(longCounts, 812, 61, 255, std::string(60, 'O'));
