@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -92,6 +93,16 @@ class TestHost final : public DelegatingHost {
     console += "<key>";
   }
 };
+
+// The code of the failure that action raises; nothing when it raises none.
+inline std::optional<FailureCode> FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunFailure& failure) {
+    return failure.code();
+  }
+  return std::nullopt;
+}
 
 // Code page 437 shown as UTF-8, control bytes as <1B>, line ends as they are.
 inline std::string Readable(std::string_view bytes) {

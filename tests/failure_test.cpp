@@ -19,7 +19,6 @@ using ::testing::HasSubstr;
 // Lays out the sample BBS with the given OutputDir and remembers its input files.
 class FailingRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {}
   void LayOutWith(const std::string& outputDir) {
     LayOut(dir, {outputDir, "", "Mi BBS"});
     config = StateOf(dir / "Config.Ra");
@@ -260,6 +259,11 @@ class KeyPromptTest : public FailingRunTest {
       }
     }
   }
+  void ExpectTerminalRestored() {
+    struct termios after;
+    tcgetattr(terminal, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+  }
   static bool Exited(pid_t child, int& status, int waitMs) {
     for (int waited = 0; waited < waitMs; waited += 10) {
       if (waitpid(child, &status, WNOHANG) == child) return true;
@@ -290,9 +294,7 @@ TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
   // The key is not echoed: the line ends right after the prompt.
   EXPECT_TRUE(seen.ends_with("\r\nHit any key to return to system\r\n"))
       << ::testing::PrintToString(seen);
-  struct termios after;
-  tcgetattr(terminal, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ExpectTerminalRestored();
 }
 
 TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
@@ -304,9 +306,7 @@ TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
   kill(child, SIGTERM);
   int status = 0;
   ASSERT_TRUE(Exited(child, status, 3000));
-  struct termios after;
-  tcgetattr(terminal, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ExpectTerminalRestored();
 }
 
 TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {

@@ -86,12 +86,7 @@ TEST_F(SiteSettingsTest, BytesPastTheEndOfAShortFileReadAsZero) {
 
 TEST_F(SiteSettingsTest, ADirectoryOfThatNameIsAnAccessError) {
   std::filesystem::create_directory("Config.Ra");
-  try {
-    Read();
-    FAIL() << "read a directory";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::kPathFileAccessError);
-  }
+  EXPECT_EQ(testing::FailureOf([&] { Read(); }), FailureCode::kPathFileAccessError);
 }
 
 TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {

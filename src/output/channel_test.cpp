@@ -12,18 +12,10 @@ namespace {
 using fixture::ReadFile;
 using fixture::WriteFile;
 
+using testing::FailureOf;
+
 class ChannelsTest : public ::testing::Test {
  protected:
-  FailureCode FailureOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const RunFailure& failure) {
-      return failure.code();
-    }
-    ADD_FAILURE() << "nothing raised";
-    return FailureCode::kUnprintableError;
-  }
-
   testing::TempDir dir;
   testing::TestHost host;
   Channels channels{host};

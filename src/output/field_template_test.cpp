@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "test_util.h"
+
 namespace galdern {
 namespace {
 
@@ -85,23 +87,17 @@ TEST(RenderFormattedTest, TemplateScan) {
 TEST(RenderFormattedTest, MisusesRaise) {
   const std::pair<std::string_view, std::vector<PrintItem>> illegal[] = {
       {"", {1}}, {"no field here", {1}}, {"\\ no end", {std::string_view("x")}}};
-  for (const auto& [fieldTemplate, items] : illegal) {
-    try {
-      RenderFormatted(fieldTemplate, items);
-      ADD_FAILURE() << fieldTemplate;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
-    }
+  for (const auto& misuse : illegal) {
+    EXPECT_EQ(testing::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
+              FailureCode::kIllegalFunctionCall)
+        << misuse.first;
   }
   const std::pair<std::string_view, std::vector<PrintItem>> mismatched[] = {
       {"###", {std::string_view("x")}}, {"\\ \\", {5}}, {"## \\ \\", {1, 2}}};
-  for (const auto& [fieldTemplate, items] : mismatched) {
-    try {
-      RenderFormatted(fieldTemplate, items);
-      ADD_FAILURE() << fieldTemplate;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::kTypeMismatch);
-    }
+  for (const auto& misuse : mismatched) {
+    EXPECT_EQ(testing::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
+              FailureCode::kTypeMismatch)
+        << misuse.first;
   }
 }
 

@@ -45,8 +45,12 @@ std::string JoinText(std::string_view a, std::string_view b, SourceLocation wher
 }
 
 std::string Joined(std::initializer_list<std::string_view> pieces, SourceLocation where) {
+  std::size_t length = 0;
+  for (std::string_view piece : pieces) length += piece.size();
+  Require(length <= kMaxTextLength, where);
   std::string joined;
-  for (std::string_view piece : pieces) joined = JoinText(joined, piece, where);
+  joined.reserve(length);
+  for (std::string_view piece : pieces) joined += piece;
   return joined;
 }
 

@@ -32,12 +32,7 @@ TEST(TextTest, MisusesAreIllegalFunctionCalls) {
       [] { FirstCode(""); },        [] { JoinText(std::string(32767, 'a'), "b"); },
   };
   for (const auto& misuse : misuses) {
-    try {
-      misuse();
-      ADD_FAILURE() << "nothing raised";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
-    }
+    EXPECT_EQ(testing::FailureOf(misuse), FailureCode::kIllegalFunctionCall);
   }
 }
 
