@@ -281,8 +281,12 @@ TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
   SKIP_UNDER_WINE();
   LayOutWith("NOWHERE\\");
   ASSERT_EQ(write(master, "typed early", 11), 11);  // before the prompt: thrown away
-  pid_t child = Start(true);
+  // The terminal echoes typed keys while echo is on; let it finish before the run starts, so
+  // that the echo cannot land after the prompt.
   std::string seen;
+  ReadUntil(seen, "typed early");
+  ASSERT_EQ(seen, "typed early");
+  pid_t child = Start(true);
   ReadUntil(seen, "Hit any key to return to system");
   ASSERT_THAT(seen, HasSubstr("Path not found in module GALDERN  at address "));
   int status = 0;
