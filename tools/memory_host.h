@@ -22,10 +22,12 @@ class MemoryFile final : public File {
     return taken;
   }
   std::size_t Write(std::span<const char> bytes, SourceLocation) override {
-    bytes_.append(bytes.data(), bytes.size());
+    if (bytes_.size() < position_ + bytes.size()) bytes_.resize(position_ + bytes.size());
+    std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
+    position_ += bytes.size();
     return bytes.size();
   }
-  void Truncate(SourceLocation) override { bytes_.clear(); }
+  void EndHere(SourceLocation) override { bytes_.resize(std::min(bytes_.size(), position_)); }
   void Close(SourceLocation) override {}
   FileIdentity Identity() const override {
     return {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes_))};
@@ -33,6 +35,7 @@ class MemoryFile final : public File {
 
  private:
   std::string& bytes_;
+  std::size_t position_ = 0;
 };
 
 class MemoryHost final : public Host {

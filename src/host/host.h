@@ -34,12 +34,13 @@ class File {
   // Reads up to into.size() bytes at offset; fewer only at the end of the file.
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> into,
                              SourceLocation where = SourceLocation::current()) = 0;
-  // Appends at the current position. Returns the number of bytes the file system took: fewer
-  // than handed over means the disk is full. Any other refusal raises.
+  // Writes at the current position, over whatever the file holds there, and moves past the
+  // bytes written. Returns the number of bytes the file system took: fewer than handed over
+  // means the disk is full. Any other refusal raises.
   virtual std::size_t Write(std::span<const char> bytes,
                             SourceLocation where = SourceLocation::current()) = 0;
-  // Cuts the file to length 0 and moves the position to its start.
-  virtual void Truncate(SourceLocation where = SourceLocation::current()) = 0;
+  // Ends the file at the current position: whatever it holds beyond is dropped.
+  virtual void EndHere(SourceLocation where = SourceLocation::current()) = 0;
   // Releases the handle; it is released even when the close raises.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
   virtual FileIdentity Identity() const = 0;
@@ -56,7 +57,7 @@ class Host {
   virtual std::unique_ptr<File> OpenOrCreateForReading(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Opens a file for writing at its start, creating it when missing; the content stays until
-  // the caller truncates it.
+  // the caller writes over it or ends the file.
   virtual std::unique_ptr<File> OpenForWriting(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Has everything written to the named files put on the disk. On POSIX this syncs each file

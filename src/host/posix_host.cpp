@@ -67,8 +67,12 @@ class PosixFile final : public File {
     return done;
   }
 
-  void Truncate(SourceLocation where) override {
-    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) {
+  void EndHere(SourceLocation where) override {
+    off_t position = lseek(fd_, 0, SEEK_CUR);
+    struct stat info;
+    if (position < 0 || fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kWrite, where);
+    // A file that ends here already is left alone: cutting it would cost a metadata change.
+    if (info.st_size > position && ftruncate(fd_, position) != 0) {
       RaiseHostError(errno, HostAccess::kWrite, where);
     }
   }

@@ -67,9 +67,13 @@ class Win32File final : public File {
     return done;
   }
 
-  void Truncate(SourceLocation where) override {
-    LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+  void EndHere(SourceLocation where) override {
+    LARGE_INTEGER none = {};
+    LARGE_INTEGER position;
+    LARGE_INTEGER size;
+    if (!SetFilePointerEx(handle_, none, &position, FILE_CURRENT) ||
+        !GetFileSizeEx(handle_, &size) ||
+        (size.QuadPart > position.QuadPart && !SetEndOfFile(handle_))) {
       RaiseHostError(GetLastError(), HostAccess::kWrite, where);
     }
   }

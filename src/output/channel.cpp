@@ -19,18 +19,17 @@ bool NamesConsole(std::string_view name) {
 void Channels::OpenForOutput(std::string_view name, int number, SourceLocation where) {
   if (number < 1 || number > 255) RaiseFailure(FailureCode::kBadFileNameOrNumber, where);
   if (IsOpen(number)) RaiseFailure(FailureCode::kFileAlreadyOpen, where);
-  Channel channel;
-  if (!NamesConsole(name)) {
-    channel.file = host_.OpenForWriting(name, where);
-    for (const auto& [other, open] : open_) {
-      if (open.file && open.file->Identity() == channel.file->Identity()) {
-        RaiseFailure(FailureCode::kFileAlreadyOpen, where);
-      }
-    }
-    channel.emptyPending = true;
-    channel.name = name;
+  if (NamesConsole(name)) {
+    open_.try_emplace(number);
+    return;
   }
-  open_.emplace(number, std::move(channel));
+  std::unique_ptr<File> file = host_.OpenForWriting(name, where);
+  for (const auto& [other, open] : open_) {
+    if (open.file && open.file->Identity() == file->Identity()) {
+      RaiseFailure(FailureCode::kFileAlreadyOpen, where);
+    }
+  }
+  open_.try_emplace(number, name, std::move(file));
 }
 
 void Channels::CloseChannel(int number, SourceLocation where) {
@@ -39,7 +38,7 @@ void Channels::CloseChannel(int number, SourceLocation where) {
   Channel& channel = node.mapped();
   if (!channel.file) return;
   WriteOut(number, channel, where);
-  channel.file->Close(where);
+  channel.file.Close(where);
   if (std::find(closedFiles_.begin(), closedFiles_.end(), channel.name) == closedFiles_.end()) {
     closedFiles_.push_back(channel.name);
   }
@@ -96,10 +95,6 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
 }
 
 void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
-  if (channel.emptyPending) {
-    channel.file->Truncate(where);
-    channel.emptyPending = false;
-  }
   std::size_t handed = channel.bufferCount;
   std::size_t taken = channel.file->Write({channel.buffer.data(), handed}, where);
   channel.bufferCount = 0;
@@ -108,6 +103,21 @@ void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
     open_.erase(number);
     RaiseFailure(FailureCode::kDiskFull, where);
   }
+}
+
+Channels::RewrittenFile::~RewrittenFile() {
+  if (!file_) return;
+  try {
+    file_->EndHere();
+  } catch (...) {
+    // Dropped on a failure: that failure is the one to report.
+  }
+}
+
+void Channels::RewrittenFile::Close(SourceLocation where) {
+  std::unique_ptr<File> file = std::move(file_);
+  file->EndHere(where);
+  file->Close(where);
 }
 
 }  // namespace galdern

@@ -29,8 +29,8 @@ class Channels {
 
   // Opens the channel on the console when name starts with "CONS:" in any letter case,
   // otherwise on the disk file, which is created when missing. An existing file keeps its
-  // content until the channel first writes out its buffer; from then on it holds exactly the
-  // bytes written.
+  // content until the channel first writes out its buffer, and holds exactly the bytes
+  // written once the channel is closed.
   void OpenForOutput(std::string_view name, int number,
                      SourceLocation where = SourceLocation::current());
   // Writes out the buffer and closes the file. The channel is free afterwards, also when this
@@ -48,12 +48,36 @@ class Channels {
                       SourceLocation where = SourceLocation::current());
 
  private:
+  // A disk file written anew from its start. The bytes go over the old content, and whatever
+  // is left of it is cut off when the file is closed or dropped, on a failure too, so that
+  // the file then holds exactly the bytes written. A report rewritten every night so keeps
+  // its disk blocks instead of freeing and taking them again, which on some disks costs a
+  // synchronous discard each time.
+  class RewrittenFile {
+   public:
+    RewrittenFile() = default;  // the console: no file
+    explicit RewrittenFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+    RewrittenFile(RewrittenFile&&) = default;
+    RewrittenFile& operator=(RewrittenFile&&) = delete;
+    ~RewrittenFile();
+
+    explicit operator bool() const { return file_ != nullptr; }
+    File* operator->() const { return file_.get(); }
+    void Close(SourceLocation where);
+
+   private:
+    std::unique_ptr<File> file_;
+  };
+
   struct Channel {
+    Channel() = default;  // the console
+    Channel(std::string_view name, std::unique_ptr<File> file)
+        : name(name), file(std::move(file)) {}
+
     std::string name;
-    std::unique_ptr<File> file;  // none for the console
+    RewrittenFile file;
     std::array<char, kDiskBufferSize> buffer;
     std::size_t bufferCount = 0;
-    bool emptyPending = false;
   };
 
   Channel& Find(int number, SourceLocation where);

@@ -42,7 +42,8 @@ TEST_F(ChannelsTest, AnExistingFileKeepsItsContentUntilTheFirstWriteOut) {
   channels.WritePlain(kReportChannel, {std::string(512, 'n')}, false);
   EXPECT_EQ(ReadFile("Report.Asc"), std::string(2000, 'o')) << "512 bytes stay in the buffer";
   channels.WritePlain(kReportChannel, {"\xFF\x1B"}, false);
-  EXPECT_EQ(ReadFile("Report.Asc"), std::string(512, 'n')) << "the 513th byte wrote them out";
+  EXPECT_EQ(ReadFile("Report.Asc"), std::string(512, 'n') + std::string(1488, 'o'))
+      << "the 513th byte wrote them out over the old content";
   channels.CloseChannel(kReportChannel);
   EXPECT_EQ(ReadFile("Report.Asc"), std::string(512, 'n') + "\xFF\x1B");
   EXPECT_FALSE(channels.IsOpen(kReportChannel));
@@ -73,22 +74,47 @@ TEST_F(ChannelsTest, TheSameFileMayNotBeOpenTwice) {
             FailureCode::kBadFileNameOrNumber);
 }
 
+// However the channel ends, the old content beyond what the disk took is gone.
 TEST_F(ChannelsTest, AFullDiskClosesTheChannelAndKeepsWhatTheDiskTook) {
-  host.diskRoom = 700;
-  channels.OpenForOutput("Inicial.Asc", kReportChannel);
-  EXPECT_EQ(FailureOf([&] { channels.WritePlain(kReportChannel, {std::string(1100, 'x')}, true); }),
-            FailureCode::kDiskFull);
-  EXPECT_FALSE(channels.IsOpen(kReportChannel));
-  EXPECT_EQ(ReadFile("Inicial.Asc"), std::string(700, 'x'));
+  struct Case {
+    std::string oldContent;
+    std::size_t room;
+    std::string written;
+    bool endsLine;  // the failure comes from a write; else from closing
+    std::string kept;
+  } cases[] = {
+      {"", 700, std::string(1100, 'x'), true, std::string(700, 'x')},
+      {std::string(3000, 'o'), 700, std::string(1100, 'x'), true, std::string(700, 'x')},
+      {"", 10, "twenty bytes of text", false, "twenty byt"},
+      {std::string(3000, 'o'), 10, "twenty bytes of text", false, "twenty byt"},
+      {std::string(3000, 'o'), 0, "twenty bytes of text", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldContent.size());
+    SCOPED_TRACE(c.room);
+    WriteFile("Inicial.Asc", c.oldContent);
+    host.diskRoom = c.room;
+    channels.OpenForOutput("Inicial.Asc", kReportChannel);
+    auto failure = FailureOf([&] {
+      channels.WritePlain(kReportChannel, {c.written}, c.endsLine);
+      channels.CloseAllChannels();
+    });
+    EXPECT_EQ(failure, FailureCode::kDiskFull);
+    EXPECT_FALSE(channels.IsOpen(kReportChannel));
+    EXPECT_EQ(ReadFile("Inicial.Asc"), c.kept);
+  }
 }
 
-TEST_F(ChannelsTest, AFullDiskAtCloseFreesTheChannel) {
-  host.diskRoom = 10;
-  channels.OpenForOutput("Inicial.Asc", kReportChannel);
-  channels.WritePlain(kReportChannel, {"twenty bytes of text"}, false);
-  EXPECT_EQ(FailureOf([&] { channels.CloseAllChannels(); }), FailureCode::kDiskFull);
+TEST_F(ChannelsTest, AFailingDriveLeavesNoOldContent) {
+  WriteFile("Inicial.Ans", std::string(3000, 'o'));
+  host.writeFault = FailureCode::kDeviceFault;
+  channels.OpenForOutput("Inicial.Ans", kReportChannel);
+  EXPECT_EQ(FailureOf([&] { channels.WritePlain(kReportChannel, {std::string(600, 'x')}, false); }),
+            FailureCode::kDeviceFault);
+  EXPECT_TRUE(channels.IsOpen(kReportChannel)) << "a drive fault leaves the channel open";
+  EXPECT_EQ(FailureOf([&] { channels.CloseAllChannels(); }), FailureCode::kDeviceFault);
   EXPECT_FALSE(channels.IsOpen(kReportChannel));
-  EXPECT_EQ(ReadFile("Inicial.Asc"), "twenty byt");
+  EXPECT_EQ(ReadFile("Inicial.Ans"), "");
 }
 
 }  // namespace
