@@ -1,6 +1,7 @@
 // The program as a sysop runs it: console bytes, exit status and the files on disk.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "e2e_util.h"
@@ -50,6 +51,24 @@ TEST(CompleteRunTest, ASecondRunReplacesEveryReportAndCutsALongerOne) {
   EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr(" Solo "));
   EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1656u + 36u);
   EXPECT_EQ(dir.Read("Inicial.Ans").find('x'), std::string::npos);
+}
+
+// A sysop may send a report nowhere, or to another program, instead of to a file.
+TEST(CompleteRunTest, AReportMayBeTheNullDeviceOrAPipe) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  fs::create_symlink("/dev/null", dir / "Ranking.Ans");
+  ASSERT_EQ(mkfifo((dir / "Inicial.Asc").c_str(), 0600), 0);
+  // The reader gives up after a while, should the run never write to the pipe.
+  RunResult run = RunGaldern(dir, {.shell = "timeout 20 cat Inicial.Asc > piped & "
+                                            "eval \"$GALDERN\"; status=$?; wait; exit $status"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_TRUE(fs::is_symlink(dir / "Ranking.Ans"));
+  EXPECT_TRUE(fs::is_fifo(dir / "Inicial.Asc"));
+  EXPECT_EQ(fs::file_size(dir / "piped"), 1407u);
+  EXPECT_TRUE(dir.Read("piped").starts_with("\f\xDA\xC4"));
 }
 
 TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {

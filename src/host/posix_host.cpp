@@ -68,9 +68,12 @@ class PosixFile final : public File {
   }
 
   void EndHere(SourceLocation where) override {
-    off_t position = lseek(fd_, 0, SEEK_CUR);
     struct stat info;
-    if (position < 0 || fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kWrite, where);
+    if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kWrite, where);
+    // A device or a pipe has no end to set.
+    if (!S_ISREG(info.st_mode)) return;
+    off_t position = lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) RaiseHostError(errno, HostAccess::kWrite, where);
     // A file that ends here already is left alone: cutting it would cost a metadata change.
     if (info.st_size > position && ftruncate(fd_, position) != 0) {
       RaiseHostError(errno, HostAccess::kWrite, where);

@@ -68,6 +68,8 @@ class Win32File final : public File {
   }
 
   void EndHere(SourceLocation where) override {
+    // A device or a pipe has no end to set.
+    if (GetFileType(handle_) != FILE_TYPE_DISK) return;
     LARGE_INTEGER none = {};
     LARGE_INTEGER position;
     LARGE_INTEGER size;
