@@ -15,6 +15,7 @@
 #include "delegating_host.h"
 #include "fixture.h"
 #include "host/host.h"
+#include "output/report_style.h"
 
 namespace galdern::testing {
 
@@ -166,12 +167,6 @@ inline LineCount CountLines(std::string_view bytes) {
   }
   return count;
 }
-
-}  // namespace galdern::testing
-
-#include "output/report_style.h"
-
-namespace galdern::testing {
 
 // Writes one report pass into the current directory and returns the file's bytes.
 inline std::string WriteReportFile(void (*write)(const ReportInputs&, ReportVariant),

@@ -100,16 +100,16 @@ inline std::string Quoted(const std::vector<std::string>& words) {
 // A copy of the program that the user nobody may run, wherever the build tree is (a clone
 // under /root is closed to other users).
 inline std::string ProgramForAnyone() {
+  static const fs::path dir =
+      fs::temp_directory_path() / ("galdern-e2e-bin-" + std::to_string(getpid()));
   static const std::string copy = [] {
-    fs::path dir = fs::temp_directory_path() / ("galdern-e2e-bin-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
                              fs::perms::group_read | fs::perms::others_read);
     fs::copy_file(ProgramCommand().back(), dir / "galdern", fs::copy_options::overwrite_existing);
     std::atexit([] {
       std::error_code ignored;
-      fs::remove_all(fs::temp_directory_path() / ("galdern-e2e-bin-" + std::to_string(getpid())),
-                     ignored);
+      fs::remove_all(dir, ignored);
     });
     return (dir / "galdern").string();
   }();
@@ -219,19 +219,13 @@ inline void LayOut(const BbsDir& dir, const fixture::ConfigFixture& config,
 // A file's bytes and modification time, to show that a run left it alone.
 struct FileState {
   std::string bytes;
-  struct timespec modified {};
-  bool operator==(const FileState& other) const {
-    return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec;
-  }
+  fs::file_time_type modified;
+  bool operator==(const FileState&) const = default;
 };
 
 inline FileState StateOf(const fs::path& path) {
-  FileState state;
-  state.bytes = fixture::ReadFile(path);
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) state.modified = info.st_mtim;
-  return state;
+  std::error_code missing;
+  return {fixture::ReadFile(path), fs::last_write_time(path, missing)};
 }
 
 }  // namespace galdern::e2e

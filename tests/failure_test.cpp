@@ -37,6 +37,15 @@ class FailingRunTest : public ::testing::Test {
     return console + ReportLine(message);
   }
   std::size_t PlainCategorySize() const { return 8425; }  // the golden Ranking.Asc
+  // Runs as an unprivileged user while the input file holds no permission at all. The mode is
+  // given back afterwards, and the file's state taken anew: the test changed it, not the run.
+  RunResult RunWithUnreadable(const std::string& name, FileState& state) {
+    fs::permissions(dir / name, fs::perms::none);
+    RunResult run = RunGaldern(dir, {.unprivileged = true});
+    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+    state = StateOf(dir / name);
+    return run;
+  }
 
   BbsDir dir;
   FileState config, users;
@@ -95,25 +104,19 @@ TEST_F(FailingRunTest, NamesThisHostCannotHave) {
 TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
   SKIP_UNDER_WINE();
   LayOutWith("");
-  fs::permissions(dir / "users.bbs", fs::perms::none);
-  RunResult run = RunGaldern(dir, {.unprivileged = true});
-  fs::permissions(dir / "users.bbs", fs::perms::owner_read | fs::perms::owner_write);
+  RunResult run = RunWithUnreadable("users.bbs", users);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\x07\r\n");
-  users = StateOf(dir / "users.bbs");  // the mode was changed back by the test, not the run
 }
 
 TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
   SKIP_UNDER_WINE();
   LayOutWith("");
-  fs::permissions(dir / "Config.Ra", fs::perms::none);
-  RunResult run = RunGaldern(dir, {.unprivileged = true});
-  fs::permissions(dir / "Config.Ra", fs::perms::owner_read | fs::perms::owner_write);
+  RunResult run = RunWithUnreadable("Config.Ra", config);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(MaskLocations(run.console),
             std::string(kOpening) + ReportLine("Path/File access error"));
-  config = StateOf(dir / "Config.Ra");
 }
 
 // Runs the program in a private mount namespace with the output directory "out" on a tmpfs

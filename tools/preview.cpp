@@ -37,7 +37,7 @@ std::string ControlPicture(unsigned char c) {
 
 // The length of an "ESC [ digits m" or "ESC [ 2 J" sequence at pos, or 0.
 std::size_t SequenceAt(std::string_view bytes, std::size_t pos, char& final, int& number) {
-  if (pos + 3 >= bytes.size() + 0 || bytes[pos + 1] != '[') return 0;
+  if (pos + 3 >= bytes.size() || bytes[pos + 1] != '[') return 0;
   std::size_t end = pos + 2;
   number = 0;
   while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9' && end < pos + 5) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -219,8 +221,7 @@ class PosixHost final : public Host {
 
   void WaitForKey() override {
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
-    struct timespec pause = {0, 150'000'000};
-    nanosleep(&pause, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     struct termios raw = g_savedTerminal;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;

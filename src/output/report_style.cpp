@@ -29,10 +29,6 @@ std::string ShownName(std::string_view name) {
   return shown;
 }
 
-}  // namespace galdern
-
-namespace galdern {
-
 ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
                        ReportVariant variant) {
   std::string path = JoinText(inputs.outputDir, fileName);
