@@ -144,16 +144,118 @@ TEST(OverflowTest, A32768RecordUserFileEndsTheRunBeforeAnyReport) {
   for (const char* report : kReports) EXPECT_FALSE(dir.Has(report)) << report;
 }
 
-TEST(RealBbsTest, ItsOwnConfigNamesADriveThisHostLacks) {
+// A BBS under a DOS emulator stores drive paths; the system directory is the directory the
+// run is in, so the names beneath it are found there.
+TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
+  struct Case {
+    std::string label;
+    fixture::ConfigFixture config;
+    std::vector<std::string> directories;
+    std::string usersFile;
+    int status;
+    std::string afterOpening;  // the console after its four opening lines
+    std::string reportDir;     // where the reports are, for a complete run
+  };
+  auto complete = [](std::string_view outputDir) {
+    return CompleteConsole(outputDir).substr(kOpening.size());
+  };
+  auto missing = [](std::string_view path) {
+    return " ** error: El archivo \"" + std::string(path) + "\" no existe.\x07\r\n";
+  };
+  const Case cases[] = {
+      {"a DOS installation",
+       {"C:\\RA\\TXT\\", "C:\\RA\\MSGBASE\\", "X", 1289, "C:\\RA\\"},
+       {"TXT", "MSGBASE"},
+       "MSGBASE/USERS.BBS",
+       0,
+       complete("C:\\RA\\TXT\\"),
+       "TXT/"},
+      {"another letter case, \"/\" and no final separator",
+       {"c:/ra/txt/", "C:\\Ra\\Data\\", "X", 1289, "C:\\RA"},
+       {"txt", "data"},
+       "data/users.bbs",
+       0,
+       complete("c:/ra/txt/"),
+       "txt/"},
+      {"the reports in the system directory itself",
+       {"E:\\BBS\\", "e:\\bbs\\", "X", 1289, "E:\\BBS\\"},
+       {},
+       "users.bbs",
+       0,
+       complete("E:\\BBS\\"),
+       ""},
+      {"a report directory on another drive",
+       {"Q:\\TXT\\", "E:\\BBS\\MSG\\", "X", 1289, "E:\\BBS\\"},
+       {"MSG", "TXT"},
+       "MSG/users.bbs",
+       2,
+       Progress("Q:\\TXT\\Ranking.Asc") + ReportLine("Device unavailable"),
+       ""},
+      {"a mapped directory that is missing",
+       {"E:\\BBS\\ANSI\\", "E:\\BBS\\", "X", 1289, "E:\\BBS\\"},
+       {},
+       "users.bbs",
+       2,
+       Progress("E:\\BBS\\ANSI\\Ranking.Asc") + ReportLine("Path not found"),
+       ""},
+      {"a directory that only starts like it",
+       {"", "E:\\BBSX\\", "X", 1289, "E:\\BBS\\"},
+       {"X"},
+       "X/users.bbs",
+       1,
+       missing("e:\\bbsx\\users.bbs"),
+       ""},
+      {"a relative system directory",
+       {"", "BBS\\MSG\\", "X", 1289, "BBS\\"},
+       {"MSG"},
+       "MSG/users.bbs",
+       1,
+       missing("bbs\\msg\\users.bbs"),
+       ""},
+      {"a system directory past the end of a short Config.Ra",
+       {"", "E:\\BBS\\", "X", 1056, "E:\\BBS\\"},
+       {},
+       "users.bbs",
+       1,
+       missing("e:\\bbs\\users.bbs"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    BbsDir dir;
+    for (const std::string& made : c.directories) fs::create_directories(dir / made);
+    LayOut(dir, c.config, fixture::GoldenUsers(), c.usersFile);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(MaskLocations(run.console), std::string(kOpening) + c.afterOpening);
+    for (const char* report : kReports) {
+      EXPECT_EQ(dir.Has(c.reportDir + report), c.status == 0) << report;
+    }
+  }
+}
+
+// The real files, unchanged, where their DOS names put them beneath the system directory.
+TEST(RealBbsTest, ItsOwnConfigRunsInItsSystemDirectory) {
   fs::path real = GALDERN_REAL_BBS_DIR;
   if (!fs::exists(real / "CONFIG.RA")) GTEST_SKIP() << "no real BBS data at " << real;
   BbsDir dir;
+  fs::create_directory(dir / "ANSI");
+  fs::create_directory(dir / "MSG");
   fs::create_symlink(real / "CONFIG.RA", dir / "CONFIG.RA");
+  fs::create_symlink(real / "USERS.BBS", dir / "MSG/USERS.BBS");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console,
-            std::string(kOpening) +
-                " ** error: El archivo \"e:\\bbs\\msg\\users.bbs\" no existe.\x07\r\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole("E:\\BBS\\ANSI\\"));
+  for (const char* report : kReports) {
+    std::string written = dir.Read(std::string("ANSI/") + report);
+    for (const char* user : {"Joe Sysop", "Sysop ", "Covy", "Blow", "New", "Blah"}) {
+      EXPECT_THAT(written, ::testing::HasSubstr(user)) << report;
+    }
+    EXPECT_THAT(written, ::testing::Not(::testing::HasSubstr("Jeff Reeder"))) << "record 1";
+    EXPECT_EQ(written.find('\0'), std::string::npos) << report;
+  }
+  EXPECT_THAT(dir.Read("ANSI/Inicial.Asc"),
+              ::testing::HasSubstr("Ranking de The Home of ProBoard "));
 }
 
 TEST(RealBbsTest, ItsUserFileIsScannedAndRanked) {

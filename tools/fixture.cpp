@@ -115,6 +115,7 @@ std::string EncodeConfig(const ConfigFixture& config) {
   };
   put(812, 61, config.outputDir);
   put(995, 61, config.userDir);
+  put(1056, 61, config.systemDir);
   put(1258, 31, config.bbsName);
   file.resize(config.length, '\0');
   return file;
@@ -195,12 +196,16 @@ BbsLayout ParseLayout(std::string_view text) {
       layout.config.outputDir = ToCp437(value);
     else if (key == "UserDir")
       layout.config.userDir = ToCp437(value);
+    else if (key == "SystemDir")
+      layout.config.systemDir = ToCp437(value);
     else if (key == "BbsName")
       layout.config.bbsName = ToCp437(value);
     else if (key == "Length")
       layout.config.length = std::stoul(value);
     else if (key == "make-dir")
       layout.directories.push_back(value);
+    else if (key == "config-file")
+      layout.configFile = value;
     else if (key == "users-file")
       layout.usersFile = value;
     else
@@ -215,7 +220,7 @@ void WriteBbs(const std::filesystem::path& directory, const BbsLayout& layout,
   for (const std::string& made : layout.directories) {
     std::filesystem::create_directories(directory / made);
   }
-  WriteFile(directory / "Config.Ra", EncodeConfig(layout.config));
+  WriteFile(directory / layout.configFile, EncodeConfig(layout.config));
   WriteFile(directory / layout.usersFile, EncodeUserFile(users));
 }
 

@@ -16,13 +16,14 @@ std::string ToCp437(std::string_view utf8);
 // Code page 437 text in UTF-8.
 std::string FromCp437(std::string_view cp437);
 
-// The three settings, already in code page 437, and the file's length (at least the end of
+// The settings, already in code page 437, and the file's length (at least the end of
 // the last field, 1289 bytes, unless cut shorter on purpose).
 struct ConfigFixture {
   std::string outputDir;
   std::string userDir;
   std::string bbsName;
   std::size_t length = 1289;
+  std::string systemDir;  // the BBS's system directory, at offset 1056
 };
 
 std::string EncodeConfig(const ConfigFixture& config);
@@ -55,11 +56,13 @@ std::vector<UserFixture> GoldenUsers();
 // line; a name may be quoted with double quotes. Names are UTF-8.
 std::vector<UserFixture> ParseUsersCsv(std::string_view csv);
 
-// A sample BBS described as "key = value" lines: OutputDir, UserDir, BbsName (UTF-8), Length,
-// and where the files go: make-dir (repeatable) and users-file, relative to the BBS directory.
+// A sample BBS described as "key = value" lines: OutputDir, UserDir, SystemDir, BbsName (UTF-8),
+// Length, and where the files go: make-dir (repeatable), config-file and users-file, relative to
+// the BBS directory.
 struct BbsLayout {
   ConfigFixture config;
   std::vector<std::string> directories;
+  std::string configFile = "Config.Ra";
   std::string usersFile = "users.bbs";
 };
 

@@ -23,6 +23,7 @@ SiteSettings ReadSiteSettings(Host& host) {
   settings.outputDir = ReadField<61>(*config, 812);
   settings.userDir = ReadField<61>(*config, 995);
   settings.bbsName = ReadField<31>(*config, 1258);
+  settings.systemDir = ReadField<61>(*config, 1056);
   config->Close();
   return settings;
 }

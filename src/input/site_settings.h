@@ -1,4 +1,4 @@
-// The three settings taken from the BBS configuration file.
+// The four settings taken from the BBS configuration file.
 #pragma once
 
 #include <string>
@@ -13,10 +13,11 @@ struct SiteSettings {
   std::string outputDir;  // prefix of the report file names, used as stored
   std::string userDir;    // prefix of "users.bbs", used as stored
   std::string bbsName;
+  std::string systemDir;  // the BBS's DOS name of the current directory; never shown
 };
 
 // Reads the settings from the configuration file in the current directory, creating it empty
-// when it is missing (then all three settings are empty). The file is never written.
+// when it is missing (then all four settings are empty). The file is never written.
 SiteSettings ReadSiteSettings(Host& host);
 
 }  // namespace galdern

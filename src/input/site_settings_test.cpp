@@ -22,12 +22,14 @@ class SiteSettingsTest : public ::testing::Test {
   testing::TestHost host;
 };
 
-TEST_F(SiteSettingsTest, ReadsTheThreeCountedFields) {
-  WriteFile("Config.Ra", EncodeConfig({"C:\\RA\\TXT\\ ", "C:\\RA\\", "La Cueva", 6331}));
+TEST_F(SiteSettingsTest, ReadsTheFourCountedFields) {
+  WriteFile("Config.Ra",
+            EncodeConfig({"C:\\RA\\TXT\\ ", "C:\\RA\\MSG\\", "La Cueva", 6331, "C:\\RA\\"}));
   SiteSettings settings = Read();
   EXPECT_EQ(settings.outputDir, "C:\\RA\\TXT\\ ");  // stored as it is, trailing space too
-  EXPECT_EQ(settings.userDir, "C:\\RA\\");
+  EXPECT_EQ(settings.userDir, "C:\\RA\\MSG\\");
   EXPECT_EQ(settings.bbsName, "La Cueva");
+  EXPECT_EQ(settings.systemDir, "C:\\RA\\");
 }
 
 TEST_F(SiteSettingsTest, AMissingFileIsCreatedEmptyAndGivesEmptySettings) {
@@ -48,6 +50,8 @@ TEST_F(SiteSettingsTest, CountsAboveTheRoomTakeTheWholeField) {
   std::string file(1400, '\0');
   PutCountedField(file, 812, 61, 255, std::string(60, 'O'));
   PutCountedField(file, 995, 61, 61, std::string(60, 'U'));
+  PutCountedField(file, 1056, 61, 200, std::string(60, 'S'));
+  file[1117] = 'X';  // past the system directory's field
   PutCountedField(file, 1258, 31, 30, std::string(30, 'B'));
   file[1289] = 'X';  // past the BbsName field: not part of it
   WriteFile("Config.Ra", file);
@@ -55,24 +59,28 @@ TEST_F(SiteSettingsTest, CountsAboveTheRoomTakeTheWholeField) {
   EXPECT_EQ(settings.outputDir, std::string(60, 'O'));
   EXPECT_EQ(settings.userDir, std::string(60, 'U'));
   EXPECT_EQ(settings.bbsName, std::string(30, 'B'));
+  EXPECT_EQ(settings.systemDir, std::string(60, 'S'));
 }
 
 TEST_F(SiteSettingsTest, BytesPastTheEndOfAShortFileReadAsZero) {
   struct Case {
     std::size_t length;
-    std::string outputDir, userDir, bbsName;
+    std::string outputDir, userDir, bbsName, systemDir;
   };
   const Case cases[] = {
-      {1258, "OUT\\", "USR\\", ""},  // BbsName's count byte is past the end
-      {1260, "OUT\\", "USR\\", std::string("B\0\0\0\0", 5)},
-      {998, "OUT\\", std::string("US\0\0", 4), ""},
-      {812, "", "", ""},
-      {0, "", "", ""},
+      {1258, "OUT\\", "USR\\", "", "C:\\RA\\"},  // BbsName's count byte is past the end
+      {1260, "OUT\\", "USR\\", std::string("B\0\0\0\0", 5), "C:\\RA\\"},
+      {1060, "OUT\\", "USR\\", "", std::string("C:\\\0\0\0", 6)},
+      {1056, "OUT\\", "USR\\", "", ""},  // the system directory's count byte is past the end
+      {998, "OUT\\", std::string("US\0\0", 4), "", ""},
+      {812, "", "", "", ""},
+      {0, "", "", "", ""},
   };
   for (const Case& c : cases) {
     std::string file(1289, '\0');
     PutCountedField(file, 812, 61, 4, "OUT\\");
     PutCountedField(file, 995, 61, 4, "USR\\");
+    PutCountedField(file, 1056, 61, 6, "C:\\RA\\");
     PutCountedField(file, 1258, 31, 5, "BBBBB");
     file.resize(c.length);
     WriteFile("Config.Ra", file);
@@ -80,6 +88,7 @@ TEST_F(SiteSettingsTest, BytesPastTheEndOfAShortFileReadAsZero) {
     EXPECT_EQ(settings.outputDir, c.outputDir) << c.length;
     EXPECT_EQ(settings.userDir, c.userDir) << c.length;
     EXPECT_EQ(settings.bbsName, c.bbsName) << c.length;
+    EXPECT_EQ(settings.systemDir, c.systemDir) << c.length;
     EXPECT_EQ(ReadFile("Config.Ra"), file) << "never written";
   }
 }
@@ -98,6 +107,7 @@ TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {
   SiteSettings settings = ReadSiteSettings(host);
   EXPECT_EQ(settings.outputDir, "E:\\BBS\\ANSI\\");
   EXPECT_EQ(settings.userDir, "E:\\BBS\\MSG\\");
+  EXPECT_EQ(settings.systemDir, "E:\\BBS\\");
   EXPECT_EQ(settings.bbsName.size(), 20u);
 }
 

@@ -33,7 +33,7 @@ ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
                        ReportVariant variant) {
   std::string path = JoinText(inputs.outputDir, fileName);
   inputs.showProgress(path);
-  inputs.channels.OpenForOutput(path, kReportChannel);
+  inputs.channels.OpenForOutput(inputs.hostName(path), kReportChannel);
   return SelectReportStyle(variant);
 }
 

@@ -36,12 +36,6 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kCross, kRightTee)}, true);
 }
 
-// An entry that no user reached is printed as it is: 18 bytes of 0 and the number 0.
-std::string SummaryName(const RankEntry& entry, Category category) {
-  std::string_view name = entry.Name();
-  return entry.IsFilledFor(category) ? ShownName(name) : std::string(name);
-}
-
 void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
   const std::string nameField = Joined({"\\", SpaceText(16), "\\"});
   const std::string v(1, kVertical);
@@ -55,7 +49,7 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
     std::string fieldTemplate = Joined({leads[column], style.bold, rowMark, nameField, style.reset,
                                         "#####", last ? " " : "", last ? v : ""});
     inputs.channels.WriteFormatted(kReportChannel, fieldTemplate,
-                                   {SummaryName(entry, category), entry.Counter(category)}, last);
+                                   {ShownName(entry.Name()), entry.Counter(category)}, last);
   }
 }
 

@@ -30,7 +30,9 @@ RankTable FullTable() {
 TEST_F(SummaryReportTest, OnePageOf1361Or1656BytesWhateverIsFilled) {
   for (const RankTable& table : {RankTable{}, FullTable()}) {
     for (std::string_view name : {"", "Mi BBS", "123456789012345678901234567890"}) {
-      LineCount plain = CountLines(Write(table, ReportVariant::kPlain, name));
+      std::string written = Write(table, ReportVariant::kPlain, name);
+      EXPECT_EQ(written.find('\0'), std::string::npos) << "terminals drop NUL bytes";
+      LineCount plain = CountLines(written);
       EXPECT_EQ(plain.otherBytes, 1361u);
       EXPECT_EQ(plain.lineEnds, 18u);
       LineCount ansi = CountLines(Write(table, ReportVariant::kAnsi, name));
@@ -64,13 +66,13 @@ TEST_F(SummaryReportTest, RowsShowThreeIndependentColumns) {
                              "Eva\x1B",
                              {3, 0, 0, 77, 2, 0}});
   std::vector<std::string> plain = SplitLines(Write(table, ReportVariant::kPlain, "X"));
-  const std::string zeros(18, '\0');
+  const std::string blank(18, ' ');  // an entry no user reached keeps the frame
   EXPECT_EQ(plain[5], "\xB3 Ana Lopez de la Fu   12 \xB3  Eva" + std::string(14, ' ') +
                           "   77 \xB3 Ana Lopez de la Fu%100000 \xB3");
-  EXPECT_EQ(plain[6], "\xB3  Eva" + std::string(14, ' ') + "    3 \xB3 " + zeros + "    0 \xB3 " +
+  EXPECT_EQ(plain[6], "\xB3  Eva" + std::string(14, ' ') + "    3 \xB3 " + blank + "    0 \xB3 " +
                           " Eva" + std::string(14, ' ') + "    2 \xB3");
   EXPECT_EQ(plain[14],
-            "\xB3 " + zeros + "    0 \xB3 " + zeros + "    0 \xB3 " + zeros + "    0 \xB3");
+            "\xB3 " + blank + "    0 \xB3 " + blank + "    0 \xB3 " + blank + "    0 \xB3");
   std::vector<std::string> ansi = SplitLines(Write(table, ReportVariant::kAnsi, "X"));
   EXPECT_EQ(ansi[5], "\xB3 \x1B[1m\x1B[5mAna Lopez de la Fu\x1B[0m   12 \xB3 \x1B[1m\x1B[5m Eva" +
                          std::string(14, ' ') +

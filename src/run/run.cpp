@@ -4,6 +4,7 @@
 
 #include "input/file_probe.h"
 #include "input/site_settings.h"
+#include "input/system_directory.h"
 #include "input/user_file.h"
 #include "output/category_report.h"
 #include "output/channel.h"
@@ -44,13 +45,14 @@ int ErrorExit(Channels& channels, std::string_view message) {
 }
 
 void WriteReports(Host& host, Channels& channels, const RankTable& table,
-                  const SiteSettings& settings) {
+                  const SiteSettings& settings, const SystemDirectory& systemDir) {
   ReportInputs inputs{host,
                       channels,
                       table,
                       settings.outputDir,
                       settings.bbsName,
-                      [&channels](std::string_view name) { ShowProgress(channels, name); }};
+                      [&channels](std::string_view name) { ShowProgress(channels, name); },
+                      [&systemDir](std::string_view name) { return systemDir.HostName(name); }};
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
   }
@@ -63,13 +65,16 @@ int RunSequence(Host& host, Channels& channels) {
   channels.OpenForOutput(kConsoleDevice, kConsoleChannel);
   WriteBanner(channels);
   SiteSettings settings = ReadSiteSettings(host);
+  SystemDirectory systemDir(settings.systemDir);
+  // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
-  if (FileExists(host, userFilePath) != kPresent) {
+  std::string_view userFile = systemDir.HostName(userFilePath);
+  if (FileExists(host, userFile) != kPresent) {
     return ErrorExit(channels, Joined({"El archivo \"", userFilePath, "\" no existe"}));
   }
   RankTable table;
-  ScanUserFile(host, userFilePath, table);
-  WriteReports(host, channels, table, settings);
+  ScanUserFile(host, userFile, table);
+  WriteReports(host, channels, table, settings, systemDir);
   channels.WritePlain(kConsoleChannel, {}, true);
   return EndRun(channels, kExitComplete);
 }
