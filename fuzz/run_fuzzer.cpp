@@ -26,7 +26,7 @@ void Check(bool holds) {
 // The fuzzer needs no disk syncs.
 class QuietHost final : public DelegatingHost {
  public:
-  void SyncToDisk(std::span<const std::string>, SourceLocation) override {}
+  void SyncToDisk(SourceLocation) override {}
 };
 
 void KeepInside(std::string& config, std::size_t offset) {

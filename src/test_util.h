@@ -76,7 +76,8 @@ class TestHost final : public DelegatingHost {
   int keyWaits = 0;
   std::optional<std::size_t> diskRoom;
   std::optional<FailureCode> writeFault;
-  std::vector<std::string> synced;  // names handed to SyncToDisk, in order
+  int syncs = 0;                         // calls of SyncToDisk
+  std::optional<FailureCode> syncFault;  // what SyncToDisk raises
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     std::unique_ptr<File> file = real().OpenForWriting(name, where);
@@ -84,9 +85,10 @@ class TestHost final : public DelegatingHost {
     if (!diskRoom) diskRoom = SIZE_MAX;
     return std::make_unique<FillingFile>(std::move(file), *diskRoom, writeFault);
   }
-  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
-    synced.insert(synced.end(), names.begin(), names.end());
-    real().SyncToDisk(names, where);
+  void SyncToDisk(SourceLocation where) override {
+    ++syncs;
+    real().SyncToDisk(where);
+    if (syncFault) RaiseFailure(*syncFault, where);
   }
   bool ConsoleIsInteractive() override { return interactive; }
   void WaitForKey() override {

@@ -192,6 +192,13 @@ inline std::string ReportLine(std::string_view message) {
   return "\r\n" + std::string(message) + " in module GALDERN  at address ####:####\r\n";
 }
 
+// The console of a run that fails at the report file after `before` complete ones.
+inline std::string FailedAt(int before, const std::string& outputDir, std::string_view message) {
+  std::string console(kOpening);
+  for (int i = 0; i <= before; ++i) console += Progress(outputDir + kReports[i]);
+  return console + ReportLine(message);
+}
+
 // Failure locations differ from build to build; the tests compare everything else.
 inline std::string MaskLocations(const std::string& console) {
   static const std::regex kLocation(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");

@@ -30,12 +30,6 @@ class FailingRunTest : public ::testing::Test {
     EXPECT_TRUE(StateOf(dir / "Config.Ra") == config) << "Config.Ra changed";
     EXPECT_TRUE(StateOf(dir / "users.bbs") == users) << "users.bbs changed";
   }
-  // The console of a run that fails at the report file after `before` complete ones.
-  static std::string FailedAt(int before, const std::string& outputDir, std::string_view message) {
-    std::string console(kOpening);
-    for (int i = 0; i <= before; ++i) console += Progress(outputDir + kReports[i]);
-    return console + ReportLine(message);
-  }
   std::size_t PlainCategorySize() const { return 8425; }  // the golden Ranking.Asc
   // Runs as an unprivileged user while the input file holds no permission at all. The mode is
   // given back afterwards, and the file's state taken anew: the test changed it, not the run.
@@ -120,11 +114,14 @@ TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
 }
 
 // Runs the program in a private mount namespace with the output directory "out" on a tmpfs
-// mounted with the given options; afterwards "seen" holds a copy of what was on it.
+// mounted with the given options; afterwards "seen" holds a copy of what was on it. The mount
+// ends with the namespace, so nothing stays mounted on this machine.
 RunResult RunOnTmpfs(const BbsDir& dir, const std::string& mountOptions) {
-  return RunGaldern(dir, {.shell = "mkdir -p out seen && mount -t tmpfs -o " + mountOptions +
-                                   " galdern-test out || exit 99; eval \"$GALDERN\"; status=$?; "
-                                   "cp -a out/. seen/; exit $status"});
+  std::string script = "mkdir -p out seen && mount -t tmpfs -o " + mountOptions +
+                       " galdern-test out || exit 99; eval \"$GALDERN\"; status=$?; "
+                       "cp -a out/. seen/; exit $status";
+  return RunGaldern(dir,
+                    {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
 }
 
 bool CanMountTmpfs() { return RunningAsRoot() && std::system("unshare -m true 2>/dev/null") == 0; }
@@ -153,29 +150,6 @@ TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
   RunResult run = RunOnTmpfs(dir, "ro,size=16k");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "OUT\\", "Permission denied"));
-}
-
-TEST_F(FailingRunTest, AFileLockedByAnotherProgramIsPermissionDenied) {
-  SKIP_UNDER_WINE();
-  for (const char* locked : {"Inicial.Asc", "users.bbs"}) {
-    LayOutWith("");
-    if (!dir.Has(locked)) dir.Write(locked, "old");
-    int fd = open((dir / locked).c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(fd, F_SETLK, &lock), 0);
-    RunResult run = RunGaldern(dir);
-    close(fd);
-    EXPECT_EQ(run.status, 2);
-    bool report = std::string_view(locked) == "Inicial.Asc";
-    EXPECT_EQ(MaskLocations(run.console),
-              report ? FailedAt(2, "", "Permission denied")
-                     : std::string(kOpening) + ReportLine("Permission denied"));
-    if (report) {
-      EXPECT_EQ(dir.Read(locked), "old");
-    }
-  }
 }
 
 TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
@@ -304,16 +278,24 @@ TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
   ExpectTerminalRestored();
 }
 
+// Whatever signal ends the wait, the terminal gets its echo and line mode back.
 TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
+  SKIP_UNDER_WINE();
   LayOutWith("NOWHERE\\");
-  pid_t child = Start(true);
-  std::string seen;
-  ReadUntil(seen, "Hit any key to return to system");
-  ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
-  kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_TRUE(Exited(child, status, 3000));
-  ExpectTerminalRestored();
+  for (int signal :
+       {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    pid_t child = Start(true);
+    std::string seen;
+    ReadUntil(seen, "Hit any key to return to system");
+    ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
+    usleep(300'000);  // past the short pause: the terminal is in key mode now
+    kill(child, signal);
+    int status = 0;
+    ASSERT_TRUE(Exited(child, status, 3000));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by that signal";
+    ExpectTerminalRestored();
+  }
 }
 
 TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {

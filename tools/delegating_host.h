@@ -24,9 +24,7 @@ class DelegatingHost : public Host {
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     return real_->OpenForWriting(name, where);
   }
-  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
-    real_->SyncToDisk(names, where);
-  }
+  void SyncToDisk(SourceLocation where) override { real_->SyncToDisk(where); }
   bool CanRead(std::string_view name) override { return real_->CanRead(name); }
   void WriteConsole(std::string_view bytes) override { console += bytes; }
   bool ConsoleIsInteractive() override { return false; }

@@ -53,7 +53,7 @@ class MemoryHost final : public Host {
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation) override {
     return std::make_unique<MemoryFile>(files[std::string(name)]);
   }
-  void SyncToDisk(std::span<const std::string>, SourceLocation) override {}
+  void SyncToDisk(SourceLocation) override {}
   bool CanRead(std::string_view name) override { return files.contains(name); }
   void WriteConsole(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }

@@ -41,7 +41,8 @@ class File {
                             SourceLocation where = SourceLocation::current()) = 0;
   // Ends the file at the current position: whatever it holds beyond is dropped.
   virtual void EndHere(SourceLocation where = SourceLocation::current()) = 0;
-  // Releases the handle; it is released even when the close raises.
+  // Releases the handle and any lock; it is released even when the close raises. A file opened
+  // for writing stays known to the host for SyncToDisk.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
   virtual FileIdentity Identity() const = 0;
 };
@@ -57,13 +58,14 @@ class Host {
   virtual std::unique_ptr<File> OpenOrCreateForReading(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Opens a file for writing at its start, creating it when missing; the content stays until
-  // the caller writes over it or ends the file.
+  // the caller ends the file or writes over it.
   virtual std::unique_ptr<File> OpenForWriting(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
-  // Has everything written to the named files put on the disk. On POSIX this syncs each file
-  // system that holds one of them once, so that the report files of a run cost one commit.
-  virtual void SyncToDisk(std::span<const std::string> names,
-                          SourceLocation where = SourceLocation::current()) = 0;
+  // Has everything written to the files opened for writing so far put on the disk, through
+  // what the host kept of them: no file is opened again by name, so one that was moved or may
+  // not be read is synced too. On POSIX each file system that holds one is synced once, so
+  // that the report files of a run cost one commit. A write-back error raises.
+  virtual void SyncToDisk(SourceLocation where = SourceLocation::current()) = 0;
   // True when a regular file of that name can be opened for reading now. Leaves nothing open
   // or changed, and never raises.
   virtual bool CanRead(std::string_view name) = 0;

@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "host/host_errors.h"
+#include "host/lock_wait.h"
 #include "host/posix_names.h"
 
 namespace galdern {
@@ -23,12 +24,59 @@ namespace {
   RaiseFailure(FailureForHostError(error, access), where);
 }
 
+// Descriptors of the report files written in this run, one per file system, kept past the
+// files' close: the end of the run syncs each file system once through them, without opening
+// any file by name again.
+class SyncList {
+ public:
+  SyncList() = default;
+  SyncList(const SyncList&) = delete;
+  SyncList& operator=(const SyncList&) = delete;
+  ~SyncList() { CloseAll(); }
+
+  // False, with errno set, when no descriptor is left to keep.
+  bool Keep(int fd, dev_t device) {
+    if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return true;
+    // A duplicate keeps the file open, not its lock: the close of the original releases that.
+    int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return false;
+    devices_.push_back(device);
+    fds_.push_back(kept);
+    return true;
+  }
+
+  void SyncAll(SourceLocation where) {
+    for (int fd : fds_) {
+      // File systems that cannot be synced (proc, some FUSE mounts) need not be.
+      if (syncfs(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        int error = errno;
+        CloseAll();
+        RaiseHostError(error, HostAccess::kFinish, where);
+      }
+    }
+    CloseAll();
+  }
+
+ private:
+  void CloseAll() {
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+    devices_.clear();
+  }
+
+  std::vector<dev_t> devices_;
+  std::vector<int> fds_;
+};
+
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, const struct stat& info)
+  // written: where the file's descriptor goes for the end-of-run sync, for a report file.
+  PosixFile(int fd, const struct stat& info, SyncList* written)
       : fd_(fd),
-        identity_{static_cast<std::uint64_t>(info.st_dev),
-                  static_cast<std::uint64_t>(info.st_ino)} {}
+        regular_(S_ISREG(info.st_mode)),
+        device_(info.st_dev),
+        identity_{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+        written_(written) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -61,6 +109,7 @@ class PosixFile final : public File {
       if (put == 0) break;
       if (put < 0) {
         if (errno == EINTR) continue;
+        // EFBIG: the file-size limit (ulimit -f) is a full disk for this file.
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
         RaiseHostError(errno, HostAccess::kWrite, where);
       }
@@ -70,13 +119,13 @@ class PosixFile final : public File {
   }
 
   void EndHere(SourceLocation where) override {
+    // A device or a pipe has no end to set.
+    if (!regular_) return;
     struct stat info;
     if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kWrite, where);
-    // A device or a pipe has no end to set.
-    if (!S_ISREG(info.st_mode)) return;
     off_t position = lseek(fd_, 0, SEEK_CUR);
     if (position < 0) RaiseHostError(errno, HostAccess::kWrite, where);
-    // A file that ends here already is left alone: cutting it would cost a metadata change.
+    // A file that ends here already (a new one) needs no metadata change.
     if (info.st_size > position && ftruncate(fd_, position) != 0) {
       RaiseHostError(errno, HostAccess::kWrite, where);
     }
@@ -85,16 +134,21 @@ class PosixFile final : public File {
   void Close(SourceLocation where) override {
     int fd = fd_;
     fd_ = -1;
+    bool kept = !written_ || !regular_ || written_->Keep(fd, device_);
+    int keepError = errno;
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
     if (::close(fd) != 0 && errno != EINTR) RaiseHostError(errno, HostAccess::kFinish, where);
+    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where);
   }
 
   FileIdentity Identity() const override { return identity_; }
-  int fd() const { return fd_; }
 
  private:
   int fd_;
+  bool regular_;
+  dev_t device_;
   FileIdentity identity_;
+  SyncList* written_;
 };
 
 std::string UsablePath(std::string_view name, SourceLocation where) {
@@ -109,34 +163,46 @@ std::string UsablePath(std::string_view name, SourceLocation where) {
   return ResolveName(name);
 }
 
-std::unique_ptr<File> Open(std::string_view name, int flags, HostAccess access,
+// Takes a lock that keeps writers out (readers out too, for a report), as a file locked or
+// shared against this access would on the BBS's own system. It is held while the file is open;
+// file systems without locks refuse nothing.
+bool LockFile(int fd, bool exclusive) {
+  struct flock lock = {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // and l_len 0: the whole file, however it grows
+  return WaitForLock(
+      [&] { return fcntl(fd, F_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES); });
+}
+
+struct OpenRequest {
+  int flags;          // O_RDONLY or O_WRONLY, with O_CREAT when a missing file is made
+  HostAccess access;  // kOpenInput or kOpenOutput
+  SyncList* written;  // a report file, to be synced at the end of the run
+};
+
+std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
                            SourceLocation where) {
   std::string path = UsablePath(name, where);
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseHostError(errno, access, where);
+  // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
+  // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
+  int fd = ::open(path.c_str(), request.flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) RaiseHostError(errno, request.access, where);
+  auto fail = [fd, &request, where](int error) {
+    ::close(fd);
+    RaiseHostError(error, request.access, where);
+  };
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    RaiseHostError(error, access, where);
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    RaiseHostError(EISDIR, access, where);
-  }
-  if (access == HostAccess::kFinish) return std::make_unique<PosixFile>(fd, info);
-  // A program that holds a lock on the file denies this access, as a locked file would on
-  // the BBS's own system. The lock is held while the file is open; file systems without locks
-  // do not refuse anything.
-  struct flock lock = {};
-  lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (S_ISREG(info.st_mode) && fcntl(fd, F_SETLK, &lock) != 0 &&
-      (errno == EAGAIN || errno == EACCES)) {
+  if (fstat(fd, &info) != 0) fail(errno);
+  // The inputs are data files. A directory opens for reading (for writing the system refuses
+  // it itself); a FIFO or a device could keep the run waiting or feed it anything.
+  if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) fail(EACCES);
+  // A FIFO with a reader is written to as any file: each write waits until it is taken.
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno);
+  if (S_ISREG(info.st_mode) && !LockFile(fd, request.access == HostAccess::kOpenOutput)) {
     ::close(fd);
     RaiseFailure(FailureCode::kPermissionDenied, where);
   }
-  return std::make_unique<PosixFile>(fd, info);
+  return std::make_unique<PosixFile>(fd, info, request.written);
 }
 
 // Restores the terminal when a signal ends the key wait.
@@ -148,13 +214,25 @@ void RestoreTerminalAndDie(int signal) {
   ::raise(signal);
 }
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process and that may come from outside while the
+// run waits for a key. SIGPIPE and SIGXFSZ are ignored for the whole run.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGABRT};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int realtime = SIGRTMIN; realtime <= SIGRTMAX; ++realtime) signals.push_back(realtime);
+  return signals;
+}
 
 class PosixHost final : public Host {
  public:
   PosixHost() {
-    // A console that went away must not end the run.
+    // A console that went away must not end the run, nor a file-size limit (ulimit -f): the
+    // write then fails, and the run reports it.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     // With a standard descriptor closed, the next file opened would take its number and
     // receive console bytes; park /dev/null there instead.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -169,34 +247,19 @@ class PosixHost final : public Host {
   }
 
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    return Open(name, O_RDONLY, HostAccess::kOpenInput, where);
+    return Open(name, {O_RDONLY, HostAccess::kOpenInput, nullptr}, where);
   }
 
   std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
                                                SourceLocation where) override {
-    return Open(name, O_RDONLY | O_CREAT, HostAccess::kOpenInput, where);
+    return Open(name, {O_RDONLY | O_CREAT, HostAccess::kOpenInput, nullptr}, where);
   }
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    return Open(name, O_WRONLY | O_CREAT, HostAccess::kOpenOutput, where);
+    return Open(name, {O_WRONLY | O_CREAT, HostAccess::kOpenOutput, &written_}, where);
   }
 
-  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
-    std::vector<std::uint64_t> synced;  // devices
-    for (const std::string& name : names) {
-      std::unique_ptr<File> file = Open(name, O_RDONLY | O_NONBLOCK, HostAccess::kFinish, where);
-      std::uint64_t device = file->Identity().device;
-      if (std::find(synced.begin(), synced.end(), device) == synced.end()) {
-        synced.push_back(device);
-        // File systems that cannot be synced (proc, some FUSE mounts) need not be.
-        int fd = static_cast<PosixFile&>(*file).fd();
-        if (syncfs(fd) != 0 && errno != EINVAL && errno != EROFS) {
-          RaiseHostError(errno, HostAccess::kFinish, where);
-        }
-      }
-      file->Close(where);
-    }
-  }
+  void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
   bool CanRead(std::string_view name) override {
     if (CheckName(name) != NameVerdict::kUsable) return false;
@@ -228,18 +291,15 @@ class PosixHost final : public Host {
     raw.c_cc[VTIME] = 0;
     struct sigaction restore = {};
     restore.sa_handler = RestoreTerminalAndDie;
-    struct sigaction previous[std::size(kEndingSignals)];
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &restore, &previous[i]);
-    }
+    const std::vector<int> signals = EndingSignals();
+    std::vector<struct sigaction> previous(signals.size());
+    for (std::size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &restore, &previous[i]);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);  // TCSAFLUSH drops the keys typed so far
     char key;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &previous[i], nullptr);
-    }
+    for (std::size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &previous[i], nullptr);
   }
 
   Date Today() override {
@@ -248,6 +308,9 @@ class PosixHost final : public Host {
     localtime_r(&now, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
+
+ private:
+  SyncList written_;
 };
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/host_errors.h"
+#include "host/lock_wait.h"
 
 namespace galdern {
 namespace {
@@ -15,12 +17,54 @@ namespace {
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
+// Handles of the report files written in this run, kept past the files' close so that the end
+// of the run flushes each of them without opening it by name again.
+class SyncList {
+ public:
+  SyncList() = default;
+  SyncList(const SyncList&) = delete;
+  SyncList& operator=(const SyncList&) = delete;
+  ~SyncList() { CloseAll(); }
+
+  // False, with the error set, when the handle cannot be kept.
+  bool Keep(HANDLE handle) {
+    HANDLE process = GetCurrentProcess();
+    HANDLE kept;
+    if (!DuplicateHandle(process, handle, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      return false;
+    }
+    handles_.push_back(kept);
+    return true;
+  }
+
+  void SyncAll(SourceLocation where) {
+    for (HANDLE handle : handles_) {
+      if (!FlushFileBuffers(handle)) {
+        DWORD error = GetLastError();
+        CloseAll();
+        RaiseHostError(error, HostAccess::kFinish, where);
+      }
+    }
+    CloseAll();
+  }
+
+ private:
+  void CloseAll() {
+    for (HANDLE handle : handles_) CloseHandle(handle);
+    handles_.clear();
+  }
+
+  std::vector<HANDLE> handles_;
+};
+
 class Win32File final : public File {
  public:
-  Win32File(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info)
+  // written: where the handle goes for the end-of-run flush, for a report file.
+  Win32File(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info, SyncList* written)
       : handle_(handle),
         identity_{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow} {}
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        written_(written) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -83,7 +127,10 @@ class Win32File final : public File {
   void Close(SourceLocation where) override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
+    bool kept = !written_ || GetFileType(handle) != FILE_TYPE_DISK || written_->Keep(handle);
+    DWORD keepError = GetLastError();
     if (!CloseHandle(handle)) RaiseHostError(GetLastError(), HostAccess::kFinish, where);
+    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where);
   }
 
   FileIdentity Identity() const override { return identity_; }
@@ -91,6 +138,7 @@ class Win32File final : public File {
  private:
   HANDLE handle_;
   FileIdentity identity_;
+  SyncList* written_;
 };
 
 // A name that starts with a drive letter of no drive.
@@ -102,22 +150,46 @@ bool NamesMissingDrive(const std::string& path) {
   return GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
 }
 
+bool IsLocked(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+struct OpenRequest {
+  DWORD access;
+  DWORD disposition;
+  HostAccess kind;    // kOpenInput or kOpenOutput
+  SyncList* written;  // a report file, to be flushed at the end of the run
+};
+
 // Names are handed to the system as stored, in the ANSI code page: its own rules apply.
-std::unique_ptr<File> Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
-                           HostAccess kind, SourceLocation where) {
+// Sharing with writers lets a second channel on the same file reach the identity check ("File
+// already open"); a program that holds the file without sharing still refuses us.
+std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
+                           SourceLocation where) {
   std::string path(name);
   if (path.find('\0') != std::string::npos) RaiseFailure(FailureCode::kBadFileName, where);
   if (NamesMissingDrive(path)) RaiseFailure(FailureCode::kDeviceUnavailable, where);
-  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) RaiseHostError(GetLastError(), kind, where);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+  WaitForLock([&] {
+    handle = CreateFileA(path.c_str(), request.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = GetLastError();
+    return handle != INVALID_HANDLE_VALUE || !IsLocked(error);
+  });
+  if (handle == INVALID_HANDLE_VALUE) RaiseHostError(error, request.kind, where);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
-    DWORD error = GetLastError();
+    error = GetLastError();
     CloseHandle(handle);
-    RaiseHostError(error, kind, where);
+    RaiseHostError(error, request.kind, where);
   }
-  return std::make_unique<Win32File>(handle, info);
+  // The inputs are data files, not a device or a pipe.
+  if (request.kind == HostAccess::kOpenInput && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    RaiseHostError(ERROR_ACCESS_DENIED, request.kind, where);
+  }
+  return std::make_unique<Win32File>(handle, info, request.written);
 }
 
 bool IsConsole(DWORD which) {
@@ -128,36 +200,20 @@ bool IsConsole(DWORD which) {
 class Win32Host final : public Host {
  public:
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    return Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                HostAccess::kOpenInput, where);
+    return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr}, where);
   }
 
   std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
                                                SourceLocation where) override {
-    return Open(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
-                HostAccess::kOpenInput, where);
+    return Open(name, {GENERIC_READ, OPEN_ALWAYS, HostAccess::kOpenInput, nullptr}, where);
   }
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    // Sharing with writers lets a second channel on the same file reach the identity check
-    // ("File already open"); a program that holds the file without sharing still refuses us.
-    return Open(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
-                HostAccess::kOpenOutput, where);
+    return Open(name, {GENERIC_WRITE, OPEN_ALWAYS, HostAccess::kOpenOutput, &written_}, where);
   }
 
   // Windows flushes file by file.
-  void SyncToDisk(std::span<const std::string> names, SourceLocation where) override {
-    for (const std::string& name : names) {
-      HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE)
-        RaiseHostError(GetLastError(), HostAccess::kFinish, where);
-      BOOL flushed = FlushFileBuffers(handle);
-      DWORD error = GetLastError();
-      CloseHandle(handle);
-      if (!flushed) RaiseHostError(error, HostAccess::kFinish, where);
-    }
-  }
+  void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
   bool CanRead(std::string_view name) override {
     std::string path(name);
@@ -204,6 +260,9 @@ class Win32Host final : public Host {
     GetLocalTime(&now);
     return Date{now.wYear, now.wMonth, now.wDay};
   }
+
+ private:
+  SyncList written_;
 };
 
 }  // namespace

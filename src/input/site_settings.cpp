@@ -24,6 +24,7 @@ SiteSettings ReadSiteSettings(Host& host) {
   settings.userDir = ReadField<61>(*config, 995);
   settings.bbsName = ReadField<31>(*config, 1258);
   settings.systemDir = ReadField<61>(*config, 1056);
+  settings.source = config->Identity();
   config->Close();
   return settings;
 }

@@ -14,6 +14,7 @@ struct SiteSettings {
   std::string userDir;    // prefix of "users.bbs", used as stored
   std::string bbsName;
   std::string systemDir;  // the BBS's DOS name of the current directory; never shown
+  FileIdentity source;    // the file they were read from
 };
 
 // Reads the settings from the configuration file in the current directory, creating it empty

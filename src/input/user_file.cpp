@@ -36,7 +36,7 @@ RankedUser DecodeUserRecord(std::string_view record) {
   return user;
 }
 
-void ScanUserFile(Host& host, std::string_view path, RankTable& table) {
+FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table) {
   std::unique_ptr<File> file = host.OpenForReading(path);
   std::uint64_t recordCount = file->Size() / kUserRecordSize;
   if (recordCount > kMaxUserRecords) RaiseFailure(FailureCode::kOverflow);
@@ -55,7 +55,9 @@ void ScanUserFile(Host& host, std::string_view path, RankTable& table) {
       if (!user.name.empty()) RankUser(table, user);
     }
   }
+  FileIdentity identity = file->Identity();
   file->Close();
+  return identity;
 }
 
 }  // namespace galdern

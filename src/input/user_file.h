@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kMaxUserRecords = 32767;
 RankedUser DecodeUserRecord(std::string_view record);
 
 // Offers records 2 to the last whole record to RankUser, in file order, leaving out records
-// whose name is empty. Holds one fixed-size block of records, never the file.
-void ScanUserFile(Host& host, std::string_view path, RankTable& table);
+// whose name is empty. Holds one fixed-size block of records, never the file. Returns the
+// identity of the file it read.
+FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table);
 
 }  // namespace galdern

@@ -24,12 +24,13 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
     return;
   }
   std::unique_ptr<File> file = host_.OpenForWriting(name, where);
+  FileIdentity identity = file->Identity();
+  bool held = std::find(inputs_.begin(), inputs_.end(), identity) != inputs_.end();
   for (const auto& [other, open] : open_) {
-    if (open.file && open.file->Identity() == file->Identity()) {
-      RaiseFailure(FailureCode::kFileAlreadyOpen, where);
-    }
+    held = held || (open.file && open.file->Identity() == identity);
   }
-  open_.try_emplace(number, name, std::move(file));
+  if (held) RaiseFailure(FailureCode::kFileAlreadyOpen, where);
+  open_.try_emplace(number, std::move(file));
 }
 
 void Channels::CloseChannel(int number, SourceLocation where) {
@@ -38,14 +39,7 @@ void Channels::CloseChannel(int number, SourceLocation where) {
   Channel& channel = node.mapped();
   if (!channel.file) return;
   WriteOut(number, channel, where);
-  channel.file.Close(where);
-  if (std::find(closedFiles_.begin(), closedFiles_.end(), channel.name) == closedFiles_.end()) {
-    closedFiles_.push_back(channel.name);
-  }
-}
-
-void Channels::SyncClosedFiles(SourceLocation where) {
-  if (!closedFiles_.empty()) host_.SyncToDisk(closedFiles_, where);
+  channel.file->Close(where);
 }
 
 void Channels::CloseAllChannels(SourceLocation where) {
@@ -95,6 +89,10 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
 }
 
 void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
+  if (channel.emptyPending) {
+    channel.file->EndHere(where);  // still at the start of the file
+    channel.emptyPending = false;
+  }
   std::size_t handed = channel.bufferCount;
   std::size_t taken = channel.file->Write({channel.buffer.data(), handed}, where);
   channel.bufferCount = 0;
@@ -103,21 +101,6 @@ void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
     open_.erase(number);
     RaiseFailure(FailureCode::kDiskFull, where);
   }
-}
-
-Channels::RewrittenFile::~RewrittenFile() {
-  if (!file_) return;
-  try {
-    file_->EndHere();
-  } catch (...) {
-    // Dropped on a failure: that failure is the one to report.
-  }
-}
-
-void Channels::RewrittenFile::Close(SourceLocation where) {
-  std::unique_ptr<File> file = std::move(file_);
-  file->EndHere(where);
-  file->Close(where);
 }
 
 }  // namespace galdern

@@ -29,16 +29,17 @@ class Channels {
 
   // Opens the channel on the console when name starts with "CONS:" in any letter case,
   // otherwise on the disk file, which is created when missing. An existing file keeps its
-  // content until the channel first writes out its buffer, and holds exactly the bytes
-  // written once the channel is closed.
+  // content until the channel first writes out its buffer, which empties it first: at any
+  // moment the file is its old content, a prefix of the bytes written, or all of them.
   void OpenForOutput(std::string_view name, int number,
                      SourceLocation where = SourceLocation::current());
   // Writes out the buffer and closes the file. The channel is free afterwards, also when this
   // raises.
   void CloseChannel(int number, SourceLocation where = SourceLocation::current());
   void CloseAllChannels(SourceLocation where = SourceLocation::current());
-  // Has every disk file closed so far put on the disk.
-  void SyncClosedFiles(SourceLocation where = SourceLocation::current());
+  // A file the run reads (Config.Ra, the user file): a channel that would open it for output
+  // fails with "File already open", before anything is written to it or cut off.
+  void ProtectInput(FileIdentity input) { inputs_.push_back(input); }
   bool IsOpen(int number) const { return open_.contains(number); }
 
   void WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
@@ -48,36 +49,16 @@ class Channels {
                       SourceLocation where = SourceLocation::current());
 
  private:
-  // A disk file written anew from its start. The bytes go over the old content, and whatever
-  // is left of it is cut off when the file is closed or dropped, on a failure too, so that
-  // the file then holds exactly the bytes written. A report rewritten every night so keeps
-  // its disk blocks instead of freeing and taking them again, which on some disks costs a
-  // synchronous discard each time.
-  class RewrittenFile {
-   public:
-    RewrittenFile() = default;  // the console: no file
-    explicit RewrittenFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
-    RewrittenFile(RewrittenFile&&) = default;
-    RewrittenFile& operator=(RewrittenFile&&) = delete;
-    ~RewrittenFile();
-
-    explicit operator bool() const { return file_ != nullptr; }
-    File* operator->() const { return file_.get(); }
-    void Close(SourceLocation where);
-
-   private:
-    std::unique_ptr<File> file_;
-  };
-
   struct Channel {
     Channel() = default;  // the console
-    Channel(std::string_view name, std::unique_ptr<File> file)
-        : name(name), file(std::move(file)) {}
+    explicit Channel(std::unique_ptr<File> file) : file(std::move(file)) {}
 
-    std::string name;
-    RewrittenFile file;
+    std::unique_ptr<File> file;
     std::array<char, kDiskBufferSize> buffer;
     std::size_t bufferCount = 0;
+    // The file keeps its old content until the buffer is first written out; it is emptied
+    // then, so that from that moment on it holds exactly the bytes written, in order.
+    bool emptyPending = true;
   };
 
   Channel& Find(int number, SourceLocation where);
@@ -86,7 +67,7 @@ class Channels {
 
   Host& host_;
   std::map<int, Channel> open_;
-  std::vector<std::string> closedFiles_;
+  std::vector<FileIdentity> inputs_;
 };
 
 }  // namespace galdern

@@ -42,8 +42,8 @@ TEST_F(ChannelsTest, AnExistingFileKeepsItsContentUntilTheFirstWriteOut) {
   channels.WritePlain(kReportChannel, {std::string(512, 'n')}, false);
   EXPECT_EQ(ReadFile("Report.Asc"), std::string(2000, 'o')) << "512 bytes stay in the buffer";
   channels.WritePlain(kReportChannel, {"\xFF\x1B"}, false);
-  EXPECT_EQ(ReadFile("Report.Asc"), std::string(512, 'n') + std::string(1488, 'o'))
-      << "the 513th byte wrote them out over the old content";
+  EXPECT_EQ(ReadFile("Report.Asc"), std::string(512, 'n'))
+      << "the 513th byte emptied the file and wrote them out: no old byte after the new ones";
   channels.CloseChannel(kReportChannel);
   EXPECT_EQ(ReadFile("Report.Asc"), std::string(512, 'n') + "\xFF\x1B");
   EXPECT_FALSE(channels.IsOpen(kReportChannel));
@@ -61,6 +61,22 @@ TEST_F(ChannelsTest, ClosingHoldsExactlyWhatWasWritten) {
             FailureCode::kPathNotFound);
   EXPECT_EQ(FailureOf([&] { channels.CloseChannel(kReportChannel); }),
             FailureCode::kBadFileNameOrNumber);
+}
+
+TEST_F(ChannelsTest, AnInputFileIsNeverWrittenThroughAnotherName) {
+  WriteFile("users.bbs", "the user file");
+  std::filesystem::create_hard_link("users.bbs", "Ranking.Ans");
+  std::filesystem::create_symlink("users.bbs", "Inicial.Asc");
+  channels.ProtectInput(static_cast<Host&>(host).OpenForReading("users.bbs")->Identity());
+  for (const char* report : {"Ranking.Ans", "Inicial.Asc", "USERS.BBS"}) {
+    EXPECT_EQ(FailureOf([&] { channels.OpenForOutput(report, kReportChannel); }),
+              FailureCode::kFileAlreadyOpen)
+        << report;
+    EXPECT_FALSE(channels.IsOpen(kReportChannel));
+  }
+  EXPECT_EQ(ReadFile("users.bbs"), "the user file");
+  channels.OpenForOutput("Ranking.Asc", kReportChannel);  // any other file is written
+  channels.CloseChannel(kReportChannel);
 }
 
 TEST_F(ChannelsTest, TheSameFileMayNotBeOpenTwice) {

@@ -33,15 +33,15 @@ void ShowProgress(Channels& channels, std::string_view fileName) {
 }
 
 // Closes every channel and has the report files put on the disk.
-int EndRun(Channels& channels, int status) {
+int EndRun(Host& host, Channels& channels, int status) {
   channels.CloseAllChannels();
-  channels.SyncClosedFiles();
+  host.SyncToDisk();
   return status;
 }
 
-int ErrorExit(Channels& channels, std::string_view message) {
+int ErrorExit(Host& host, Channels& channels, std::string_view message) {
   channels.WritePlain(kConsoleChannel, {" ** error: ", message, ".", "\x07"}, true);
-  return EndRun(channels, kExitUserFileMissing);
+  return EndRun(host, channels, kExitUserFileMissing);
 }
 
 void WriteReports(Host& host, Channels& channels, const RankTable& table,
@@ -65,18 +65,19 @@ int RunSequence(Host& host, Channels& channels) {
   channels.OpenForOutput(kConsoleDevice, kConsoleChannel);
   WriteBanner(channels);
   SiteSettings settings = ReadSiteSettings(host);
+  channels.ProtectInput(settings.source);
   SystemDirectory systemDir(settings.systemDir);
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
   std::string_view userFile = systemDir.HostName(userFilePath);
   if (FileExists(host, userFile) != kPresent) {
-    return ErrorExit(channels, Joined({"El archivo \"", userFilePath, "\" no existe"}));
+    return ErrorExit(host, channels, Joined({"El archivo \"", userFilePath, "\" no existe"}));
   }
   RankTable table;
-  ScanUserFile(host, userFile, table);
+  channels.ProtectInput(ScanUserFile(host, userFile, table));
   WriteReports(host, channels, table, settings, systemDir);
   channels.WritePlain(kConsoleChannel, {}, true);
-  return EndRun(channels, kExitComplete);
+  return EndRun(host, channels, kExitComplete);
 }
 
 }  // namespace

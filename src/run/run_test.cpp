@@ -59,8 +59,7 @@ TEST_F(RunTest, ACompleteRunWritesNineLinesAndTheFourGoldenFiles) {
   WriteBbs({"TXT\\", "", "Mi BBS"}, fixture::GoldenUsers());
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_TRUE(SameBytes(CompleteConsole("TXT\\"), host.console));
-  EXPECT_EQ(host.synced, (std::vector<std::string>{"TXT\\Ranking.Asc", "TXT\\Ranking.Ans",
-                                                   "TXT\\Inicial.Asc", "TXT\\Inicial.Ans"}));
+  EXPECT_EQ(host.syncs, 1);
   bool update = std::getenv("GALDERN_UPDATE_GOLDEN") != nullptr;
   for (const char* report : kReports) {
     std::string written = ReadFile(std::string("txt/") + report);
@@ -107,6 +106,16 @@ TEST_F(RunTest, TooManyRecordsIsAnOverflowBeforeAnyReport) {
   EXPECT_FALSE(AnyReportExists());
 }
 
+// The disk reports a write-back error only when the run's files are put on it.
+TEST_F(RunTest, AWriteBackErrorAtTheEndOfTheRunIsAFailure) {
+  WriteBbs({"", "", "Mi BBS"}, fixture::GoldenUsers());
+  host.syncFault = FailureCode::kDeviceIoError;
+  EXPECT_EQ(galdern::Run(host), kExitFailure);
+  EXPECT_TRUE(SameBytes(
+      CompleteConsole("") + "\r\nDevice I/O error in module GALDERN  at address 0001:####\r\n",
+      MaskLines(host.console)));
+}
+
 TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   WriteBbs({"", "", "Mi BBS"}, fixture::GoldenUsers());
   const std::string golden = GALDERN_GOLDEN_DIR;
@@ -117,7 +126,7 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   EXPECT_EQ(ReadFile("Ranking.Ans"), ReadFile(golden + "/Ranking.Ans"));
   EXPECT_EQ(ReadFile("Inicial.Asc"), ReadFile(golden + "/Inicial.Asc").substr(0, 700));
   EXPECT_FALSE(std::filesystem::exists("Inicial.Ans"));
-  EXPECT_TRUE(host.synced.empty()) << "a failure report does not sync";
+  EXPECT_EQ(host.syncs, 0) << "a failure report does not sync";
   std::string expected = std::string(kOpening) + Progress("Ranking.Asc") + Progress("Ranking.Ans") +
                          Progress("Inicial.Asc") +
                          "\r\nDisk full in module GALDERN  at address 000A:####\r\n";

@@ -1,0 +1,294 @@
+// What the world around a run does to it: a kill at any moment, a file-size limit, links that
+// lead into the inputs, FIFOs, another program's locks. None may leave a report that mixes two
+// runs, overwrite an input, keep the run waiting for ever or fail a complete run.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+bool HasCommand(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The sample BBS in a directory of its own, and what a complete run writes there.
+class OutsideFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LayOut(dir, {"", "", "Mi BBS"});
+    config = StateOf(dir / "Config.Ra");
+    users = StateOf(dir / "users.bbs");
+  }
+  void TearDown() override {
+    EXPECT_TRUE(StateOf(dir / "Config.Ra") == config) << "Config.Ra changed";
+    EXPECT_TRUE(StateOf(dir / "users.bbs") == users) << "users.bbs changed";
+  }
+  // The four reports of a complete run on the same BBS, made in a twin directory.
+  static std::map<std::string, std::string> TodaysReports() {
+    BbsDir twin;
+    LayOut(twin, {"", "", "Mi BBS"});
+    EXPECT_EQ(RunGaldern(twin).status, 0);
+    std::map<std::string, std::string> reports;
+    for (const char* report : kReports) reports[report] = twin.Read(report);
+    return reports;
+  }
+
+  BbsDir dir;
+  FileState config, users;
+};
+
+// Each report is yesterday's whole file, a prefix of today's, or today's whole file, wherever
+// the run is killed: never today's first blocks on yesterday's tail.
+TEST_F(OutsideFaultTest, ARunKilledAtAnyWriteLeavesNoMixedReport) {
+  SKIP_UNDER_WINE();
+  if (!HasCommand("strace")) GTEST_SKIP() << "needs strace";
+  const std::map<std::string, std::string> today = TodaysReports();
+  const std::string yesterday(20000, 'y');
+  int prefixes = 0;  // kills that came in the middle of a report
+  for (int write = 6;; write += 2) {
+    SCOPED_TRACE("killed at write " + std::to_string(write));
+    for (const char* report : kReports) dir.Write(report, yesterday);
+    RunResult run = RunGaldern(dir, {.shell = "eval \"strace -qq -o /dev/null -e trace=write "
+                                              "-e inject=write:signal=KILL:when=" +
+                                              std::to_string(write) + " $GALDERN\""});
+    if (run.status == 0) break;  // the run made fewer writes
+    for (const char* report : kReports) {
+      std::string left = dir.Read(report);
+      bool whole = left == yesterday || left == today.at(report);
+      bool prefix = !whole && today.at(report).starts_with(left);
+      EXPECT_TRUE(whole || prefix) << report << " mixes two runs (" << left.size() << " bytes)";
+      prefixes += prefix && !left.empty();
+    }
+  }
+  EXPECT_GT(prefixes, 0) << "no kill came in the middle of a report";
+}
+
+// The write that passes the limit fails like a full disk, instead of a signal ending the run.
+TEST_F(OutsideFaultTest, AFileSizeLimitIsAFullDisk) {
+  SKIP_UNDER_WINE();
+  if (!HasCommand("prlimit")) GTEST_SKIP() << "needs prlimit";
+  const std::string today = TodaysReports().at("Ranking.Asc");
+  RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "", "Disk full"));
+  EXPECT_EQ(dir.Read("Ranking.Asc"), today.substr(0, 3000)) << "exactly the bytes that fitted";
+  EXPECT_FALSE(dir.Has("Ranking.Ans"));
+}
+
+// The end of the run syncs through the files it wrote, never by opening them again.
+TEST_F(OutsideFaultTest, AReportThatMayBeWrittenButNotReadCompletesTheRun) {
+  SKIP_UNDER_WINE();
+  dir.Write("Inicial.Asc", "old");
+  fs::permissions(dir / "Inicial.Asc",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  RunResult run = RunGaldern(dir, {.unprivileged = true});
+  fs::permissions(dir / "Inicial.Asc", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(dir.Read("Inicial.Asc"), TodaysReports().at("Inicial.Asc"));
+}
+
+// A report name that leads to an input is refused before a byte of the input is cut.
+TEST_F(OutsideFaultTest, AReportLinkedToAnInputIsRefused) {
+  struct Case {
+    std::string outputDir;
+    int pass;  // the report that leads to an input
+    std::function<void(const BbsDir&)> link;
+  };
+  const Case cases[] = {
+      {"", 1, [](const BbsDir& d) { fs::create_hard_link(d / "users.bbs", d / "Ranking.Ans"); }},
+      {"TXT\\", 2,
+       [](const BbsDir& d) {
+         fs::create_directory(d / "txt");
+         fs::create_symlink("../Config.Ra", d / "txt/Inicial.Asc");
+       }},
+      {"", 3, [](const BbsDir& d) { fs::create_symlink(d / "users.bbs", d / "Inicial.Ans"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputDir + kReports[c.pass]);
+    BbsDir bbs;
+    LayOut(bbs, {c.outputDir, "", "Mi BBS"});
+    FileState before[] = {StateOf(bbs / "Config.Ra"), StateOf(bbs / "users.bbs")};
+    c.link(bbs);
+    RunResult run = RunGaldern(bbs);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), FailedAt(c.pass, c.outputDir, "File already open"));
+    EXPECT_TRUE(StateOf(bbs / "Config.Ra") == before[0]) << "Config.Ra changed";
+    EXPECT_TRUE(StateOf(bbs / "users.bbs") == before[1]) << "users.bbs changed";
+  }
+}
+
+// Runs the program with a time limit, so that a run that waits for ever fails the test instead
+// of holding it.
+RunResult RunWithin(const BbsDir& dir, int seconds) {
+  return RunGaldern(dir, {.shell = "eval \"timeout " + std::to_string(seconds) + " $GALDERN\""});
+}
+
+TEST_F(OutsideFaultTest, AReportFifoWithoutAReaderFailsAtOnce) {
+  SKIP_UNDER_WINE();
+  ASSERT_EQ(mkfifo((dir / "Ranking.Ans").c_str(), 0600), 0);
+  RunResult run = RunWithin(dir, 20);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), FailedAt(1, "", "Device unavailable"));
+}
+
+TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
+  SKIP_UNDER_WINE();
+  ASSERT_EQ(mkfifo((dir / "Inicial.Asc").c_str(), 0600), 0);
+  // The test holds both ends while the run starts: the run finds a reader, and the reader sees
+  // the end of the report only when the test lets its own writing end go.
+  int reader = open((dir / "Inicial.Asc").c_str(), O_RDONLY | O_NONBLOCK);
+  int writer = open((dir / "Inicial.Asc").c_str(), O_WRONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(writer, 0);
+  fcntl(reader, F_SETFL, 0);
+  std::string piped;
+  std::thread drain([&] {
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) {
+      piped.append(buffer, static_cast<std::size_t>(got));
+    }
+  });
+  RunResult run = RunWithin(dir, 20);
+  close(writer);
+  drain.join();
+  close(reader);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(piped, TodaysReports().at("Inicial.Asc"));
+}
+
+TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
+  SKIP_UNDER_WINE();
+  const std::function<void(const fs::path&)> makers[] = {
+      [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+      [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+  };
+  for (const auto& make : makers) {
+    BbsDir bbs;
+    bbs.Write("users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    make(bbs / "Config.Ra");
+    RunResult run = RunWithin(bbs, 20);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console),
+              std::string(kOpening) + ReportLine("Path/File access error"));
+  }
+}
+
+// Another program holds an fcntl lock on a file of the run: a write lock on the user file's
+// second record, as a node updating a caller, or on the whole of another file.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& file, off_t start, off_t length, int seconds) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      int fd = open(file.c_str(), O_RDWR);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = start;
+      lock.l_len = length;
+      bool held = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+      if (write(ready[1], held ? "y" : "n", 1) != 1) _exit(1);
+      sleep(static_cast<unsigned>(seconds));
+      _exit(0);
+    }
+    close(ready[1]);
+    char said = 'n';
+    held_ = read(ready[0], &said, 1) == 1 && said == 'y';
+    close(ready[0]);
+  }
+  ~LockHolder() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  bool held_ = false;
+};
+
+struct LockCase {
+  const char* file;
+  off_t start, length;  // length 0: to the end of the file
+  int pass;             // the pass that meets the lock; -1 for an input
+};
+
+class LockTest : public OutsideFaultTest, public ::testing::WithParamInterface<LockCase> {
+ protected:
+  // The run and how long it took.
+  std::pair<RunResult, double> RunAgainstLock(int seconds) {
+    const LockCase& c = GetParam();
+    if (!dir.Has(c.file)) dir.Write(c.file, "old");
+    LockHolder holder(dir / c.file, c.start, c.length, seconds);
+    EXPECT_TRUE(holder.held());
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunWithin(dir, 60);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return {run, took.count()};
+  }
+};
+
+TEST_P(LockTest, ABriefLockIsWaitedFor) {
+  SKIP_UNDER_WINE();
+  auto [run, took] = RunAgainstLock(2);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole("")) << "no line added while waiting";
+  EXPECT_GE(took, 1.5);
+}
+
+TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
+  SKIP_UNDER_WINE();
+  auto [run, took] = RunAgainstLock(60);
+  const LockCase& c = GetParam();
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console),
+            c.pass < 0 ? std::string(kOpening) + ReportLine("Permission denied")
+                       : FailedAt(c.pass, "", "Permission denied"));
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 30);
+  if (c.pass >= 0) {
+    EXPECT_EQ(dir.Read(c.file), "old");
+  }
+}
+
+// The run waits at the summary's lock while its category report is moved away.
+TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
+  SKIP_UNDER_WINE();
+  dir.Write("Inicial.Asc", "old");
+  LockHolder holder(dir / "Inicial.Asc", 0, 0, 2);
+  ASSERT_TRUE(holder.held());
+  RunResult run = RunGaldern(dir, {.shell = "(sleep 1; mkdir moved && mv Ranking.A* moved/) & "
+                                            "eval \"$GALDERN\"; status=$?; wait; exit $status"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(dir.Read("moved/Ranking.Asc"), TodaysReports().at("Ranking.Asc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachKindOfFile, LockTest,
+                         ::testing::Values(LockCase{"users.bbs", 1016, 1016, -1},
+                                           LockCase{"Config.Ra", 0, 0, -1},
+                                           LockCase{"Inicial.Asc", 0, 0, 2}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace galdern::e2e
