@@ -192,6 +192,16 @@ inline std::string ReportLine(std::string_view message) {
   return "\r\n" + std::string(message) + " in module GALDERN  at address ####:####\r\n";
 }
 
+// What the console of the program under test shows of code page 437 console bytes: UTF-8 on a
+// POSIX host, where the bell is kept only for a terminal (no pipe or file of these tests is
+// one), and the bytes themselves on Windows.
+inline std::string AsShown(std::string_view cp437) {
+  if (UnderWine()) return std::string(cp437);
+  std::string bytes(cp437);
+  std::erase(bytes, '\x07');
+  return fixture::FromCp437(bytes);
+}
+
 // The console of a run that fails at the report file after `before` complete ones.
 inline std::string FailedAt(int before, const std::string& outputDir, std::string_view message) {
   std::string console(kOpening);

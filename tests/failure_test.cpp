@@ -51,7 +51,7 @@ TEST_F(FailingRunTest, AMissingOutputDirectoryIsPathNotFound) {
     LayOutWith(outputDir);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), FailedAt(0, outputDir, "Path not found"));
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, "Path not found")));
   }
   EXPECT_FALSE(dir.Has("Ranking.Asc"));
 }
@@ -61,7 +61,7 @@ TEST_F(FailingRunTest, ADirectoryNamedLikeAReportIsAnAccessError) {
   fs::create_directory(dir / "Ranking.Ans");
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(1, "", "Path/File access error"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(1, "", "Path/File access error")));
   EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
   EXPECT_FALSE(dir.Has("Inicial.Asc"));
 }
@@ -74,7 +74,7 @@ TEST_F(FailingRunTest, AReadOnlyReportFileIsAnAccessErrorForAnUnprivilegedUser) 
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunResult run = RunGaldern(dir, {.unprivileged = true});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(2, "", "Path/File access error"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "", "Path/File access error")));
   EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
   EXPECT_TRUE(dir.Has("Ranking.Ans"));
   EXPECT_EQ(dir.Read("Inicial.Asc"), "kept");
@@ -91,7 +91,9 @@ TEST_F(FailingRunTest, NamesThisHostCannotHave) {
     LayOutWith(outputDir);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), FailedAt(0, outputDir, message));
+    std::string expected = AsShown(FailedAt(0, outputDir, message));
+    if (!UnderWine()) expected = std::regex_replace(expected, std::regex("\x01"), "\u263A");
+    EXPECT_EQ(MaskLocations(run.console), expected);
   }
 }
 
@@ -100,8 +102,8 @@ TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
   LayOutWith("");
   RunResult run = RunWithUnreadable("users.bbs", users);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console,
-            std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\x07\r\n");
+  EXPECT_EQ(run.console, AsShown(std::string(kOpening) +
+                                 " ** error: El archivo \"users.bbs\" no existe.\x07\r\n"));
 }
 
 TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
@@ -110,7 +112,7 @@ TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
   RunResult run = RunWithUnreadable("Config.Ra", config);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(MaskLocations(run.console),
-            std::string(kOpening) + ReportLine("Path/File access error"));
+            AsShown(std::string(kOpening) + ReportLine("Path/File access error")));
 }
 
 // Runs the program in a private mount namespace with the output directory "out" on a tmpfs
@@ -134,7 +136,7 @@ TEST_F(FailingRunTest, AFullDiskInTheThirdPassKeepsTheCategoryFiles) {
   RunResult run = RunOnTmpfs(dir, "size=24k");
   ASSERT_NE(run.status, 99) << run.console;
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(2, "OUT\\", "Disk full"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "OUT\\", "Disk full")));
   EXPECT_EQ(fs::file_size(dir / "seen/Ranking.Asc"), PlainCategorySize());
   EXPECT_THAT(dir.Read("seen/Ranking.Ans"), HasSubstr(" pulse <Enter>... \x01\r\n"));
   EXPECT_TRUE(dir.Read("seen/Ranking.Ans").ends_with(" pulse <Enter>... \x01\r\n"));
@@ -149,7 +151,7 @@ TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
   LayOutWith("OUT\\");
   RunResult run = RunOnTmpfs(dir, "ro,size=16k");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "OUT\\", "Permission denied"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "OUT\\", "Permission denied")));
 }
 
 TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
@@ -191,7 +193,7 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
   close(fromHolder[0]);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "", "Permission denied"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")));
 }
 
 // A run on a pseudo-terminal: its console is the terminal, both for input and output.
@@ -298,13 +300,30 @@ TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
   }
 }
 
+TEST_F(KeyPromptTest, TheErrorLineRingsTheBellOfATerminal) {
+  SKIP_UNDER_WINE();
+  LayOutWith("");
+  dir.Write("Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  config = StateOf(dir / "Config.Ra");
+  pid_t child = Start(true);
+  std::string seen;
+  ReadUntil(seen, "no existe.");
+  int status = 0;
+  ASSERT_TRUE(Exited(child, status, 3000));
+  ReadUntil(seen, " no existe.\a\r\n");
+  EXPECT_TRUE(seen.ends_with(" ** error: El archivo \"nowhere\\users.bbs\" no existe.\a\r\n"))
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {
   LayOutWith("NOWHERE\\");
   pid_t child = Start(false);
   int status = 0;
   ASSERT_TRUE(Exited(child, status, 3000)) << "waited for a key";
   EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(MaskLocations(dir.Read("console.txt")), FailedAt(0, "NOWHERE\\", "Path not found"));
+  EXPECT_EQ(MaskLocations(dir.Read("console.txt")),
+            AsShown(FailedAt(0, "NOWHERE\\", "Path not found")));
   fs::remove(dir / "console.txt");
 }
 

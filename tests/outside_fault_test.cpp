@@ -82,7 +82,7 @@ TEST_F(OutsideFaultTest, AFileSizeLimitIsAFullDisk) {
   const std::string today = TodaysReports().at("Ranking.Asc");
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(0, "", "Disk full"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Disk full")));
   EXPECT_EQ(dir.Read("Ranking.Asc"), today.substr(0, 3000)) << "exactly the bytes that fitted";
   EXPECT_FALSE(dir.Has("Ranking.Ans"));
 }
@@ -96,7 +96,7 @@ TEST_F(OutsideFaultTest, AReportThatMayBeWrittenButNotReadCompletesTheRun) {
   RunResult run = RunGaldern(dir, {.unprivileged = true});
   fs::permissions(dir / "Inicial.Asc", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   EXPECT_EQ(dir.Read("Inicial.Asc"), TodaysReports().at("Inicial.Asc"));
 }
 
@@ -124,7 +124,8 @@ TEST_F(OutsideFaultTest, AReportLinkedToAnInputIsRefused) {
     c.link(bbs);
     RunResult run = RunGaldern(bbs);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), FailedAt(c.pass, c.outputDir, "File already open"));
+    EXPECT_EQ(MaskLocations(run.console),
+              AsShown(FailedAt(c.pass, c.outputDir, "File already open")));
     EXPECT_TRUE(StateOf(bbs / "Config.Ra") == before[0]) << "Config.Ra changed";
     EXPECT_TRUE(StateOf(bbs / "users.bbs") == before[1]) << "users.bbs changed";
   }
@@ -141,7 +142,7 @@ TEST_F(OutsideFaultTest, AReportFifoWithoutAReaderFailsAtOnce) {
   ASSERT_EQ(mkfifo((dir / "Ranking.Ans").c_str(), 0600), 0);
   RunResult run = RunWithin(dir, 20);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), FailedAt(1, "", "Device unavailable"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(1, "", "Device unavailable")));
 }
 
 TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
@@ -166,7 +167,7 @@ TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
   drain.join();
   close(reader);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   EXPECT_EQ(piped, TodaysReports().at("Inicial.Asc"));
 }
 
@@ -183,7 +184,7 @@ TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
     RunResult run = RunWithin(bbs, 20);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console),
-              std::string(kOpening) + ReportLine("Path/File access error"));
+              AsShown(std::string(kOpening) + ReportLine("Path/File access error")));
   }
 }
 
@@ -248,7 +249,7 @@ TEST_P(LockTest, ABriefLockIsWaitedFor) {
   SKIP_UNDER_WINE();
   auto [run, took] = RunAgainstLock(2);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole("")) << "no line added while waiting";
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << "no line added while waiting";
   EXPECT_GE(took, 1.5);
 }
 
@@ -258,8 +259,8 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
   const LockCase& c = GetParam();
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(MaskLocations(run.console),
-            c.pass < 0 ? std::string(kOpening) + ReportLine("Permission denied")
-                       : FailedAt(c.pass, "", "Permission denied"));
+            AsShown(c.pass < 0 ? std::string(kOpening) + ReportLine("Permission denied")
+                               : FailedAt(c.pass, "", "Permission denied")));
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 30);
   if (c.pass >= 0) {
@@ -276,7 +277,7 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   RunResult run = RunGaldern(dir, {.shell = "(sleep 1; mkdir moved && mv Ranking.A* moved/) & "
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   EXPECT_EQ(dir.Read("moved/Ranking.Asc"), TodaysReports().at("Ranking.Asc"));
 }
 

@@ -31,7 +31,7 @@ TEST(CompleteRunTest, NineConsoleLinesAndTheFourReportFiles) {
   RunResult run = RunGaldern(dir);
   std::string after = TodayStamp();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole("TXT\\"));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
   for (const char* report : kReports) {
     std::string path = std::string("txt/") + report;
     ASSERT_TRUE(dir.Has(path)) << path;
@@ -54,21 +54,39 @@ TEST(CompleteRunTest, ASecondRunReplacesEveryReportAndCutsALongerOne) {
 }
 
 // A sysop may send a report nowhere, or to another program, instead of to a file.
-TEST(CompleteRunTest, AReportMayBeTheNullDeviceOrAPipe) {
+// (A FIFO that another program reads is a report too: see the outside faults.)
+TEST(CompleteRunTest, AReportMayBeTheNullDevice) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   fs::create_symlink("/dev/null", dir / "Ranking.Ans");
-  ASSERT_EQ(mkfifo((dir / "Inicial.Asc").c_str(), 0600), 0);
-  // The reader gives up after a while, should the run never write to the pipe.
-  RunResult run = RunGaldern(dir, {.shell = "timeout 20 cat Inicial.Asc > piped & "
-                                            "eval \"$GALDERN\"; status=$?; wait; exit $status"});
+  RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   EXPECT_TRUE(fs::is_symlink(dir / "Ranking.Ans"));
-  EXPECT_TRUE(fs::is_fifo(dir / "Inicial.Asc"));
-  EXPECT_EQ(fs::file_size(dir / "piped"), 1407u);
-  EXPECT_TRUE(dir.Read("piped").starts_with("\f\xDA\xC4"));
+}
+
+// On a POSIX host the console is UTF-8, and a line is printable text whatever Config.Ra holds.
+TEST(ConsoleTest, TheLinesOfARunInUtf8) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  const std::string opening =
+      "\r\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\r\n"
+      "          Los m\u00E1s activos de tu BBS, hoy.\r\n\r\n";
+  EXPECT_EQ(RunGaldern(dir).console, opening +
+                                         " \u25A0 Generando... Ranking.Asc\r\n"
+                                         " \u25A0 Generando... Ranking.Ans\r\n"
+                                         " \u25A0 Generando... Inicial.Asc\r\n"
+                                         " \u25A0 Generando... Inicial.Ans\r\n\r\n");
+  dir.Write("Config.Ra", fixture::EncodeConfig({"", "\x1B[2J\x07\x8E\\", "X"}));
+  EXPECT_EQ(RunGaldern(dir).console,
+            opening + " ** error: El archivo \"\u2190[2j\u00C4\\users.bbs\" no existe.\r\n")
+      << "no bell and no escape sequence in a pipe";
+  dir.Write("Config.Ra", fixture::EncodeConfig({"\x01\x1B[31m\x7F\\", "", "X"}));
+  EXPECT_EQ(MaskLocations(RunGaldern(dir).console),
+            opening + " \u25A0 Generando... \u263A\u2190[31m\u2302\\Ranking.Asc\r\n" +
+                ReportLine("Bad file name"));
 }
 
 TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
@@ -88,7 +106,7 @@ TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
     LayOut(dir, {c.outputDir, c.userDir, "X"}, fixture::GoldenUsers(), c.usersFile);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 0) << c.outputDir;
-    EXPECT_EQ(run.console, CompleteConsole(c.outputDir));
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(c.outputDir)));
     for (const char* report : kReports) EXPECT_TRUE(dir.Has(c.reportDir + report)) << report;
   }
 }
@@ -99,7 +117,7 @@ TEST(CompleteRunTest, UpperCaseConfigAndUserFilesOfADosDisk) {
   dir.Write("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   EXPECT_FALSE(dir.Has("Config.Ra")) << "the existing file is used, not a new one";
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de DOS "));
 }
@@ -109,7 +127,7 @@ TEST(CompleteRunTest, WithoutConfigRaAnEmptyOneIsMadeAndTheCurrentDirectoryServe
   dir.Write("users.bbs", EncodeUserFile(fixture::GoldenUsers()));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   ASSERT_TRUE(dir.Has("Config.Ra"));
   EXPECT_EQ(fs::file_size(dir / "Config.Ra"), 0u);
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de  \xB2\xB2"));
@@ -127,8 +145,8 @@ TEST(MissingUserFileTest, OneErrorLineWithItsBellAndNoReport) {
     dir.Write("Ranking.Asc", "an old report");
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console,
-              std::string(kOpening) + " ** error: El archivo \"" + path + "\" no existe.\x07\r\n");
+    EXPECT_EQ(run.console, AsShown(std::string(kOpening) + " ** error: El archivo \"" + path +
+                                   "\" no existe.\x07\r\n"));
     EXPECT_EQ(dir.Read("Ranking.Asc"), "an old report");
     EXPECT_FALSE(dir.Has("Ranking.Ans") || dir.Has("Inicial.Asc") || dir.Has("Inicial.Ans"));
   }
@@ -140,7 +158,7 @@ TEST(OverflowTest, A32768RecordUserFileEndsTheRunBeforeAnyReport) {
   fs::resize_file(dir / "users.bbs", 32768ull * 1016);
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), std::string(kOpening) + ReportLine("Overflow"));
+  EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + ReportLine("Overflow")));
   for (const char* report : kReports) EXPECT_FALSE(dir.Has(report)) << report;
 }
 
@@ -227,7 +245,7 @@ TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
     LayOut(dir, c.config, fixture::GoldenUsers(), c.usersFile);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), std::string(kOpening) + c.afterOpening);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.afterOpening));
     for (const char* report : kReports) {
       EXPECT_EQ(dir.Has(c.reportDir + report), c.status == 0) << report;
     }
@@ -245,7 +263,7 @@ TEST(RealBbsTest, ItsOwnConfigRunsInItsSystemDirectory) {
   fs::create_symlink(real / "USERS.BBS", dir / "MSG/USERS.BBS");
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole("E:\\BBS\\ANSI\\"));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("E:\\BBS\\ANSI\\")));
   for (const char* report : kReports) {
     std::string written = dir.Read(std::string("ANSI/") + report);
     for (const char* user : {"Joe Sysop", "Sysop ", "Covy", "Blow", "New", "Blah"}) {
@@ -267,7 +285,7 @@ TEST(RealBbsTest, ItsUserFileIsScannedAndRanked) {
   dir.Write("Config.Ra", fixture::EncodeConfig({"", "MSG\\", "Real"}));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole(""));
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   std::string plain = dir.Read("Ranking.Asc");
   EXPECT_EQ(plain.size(), 8166u + 216u) << "no counter of the real file overflows its field";
 }

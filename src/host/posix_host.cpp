@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "host/host_errors.h"
 #include "host/lock_wait.h"
+#include "host/posix_console.h"
 #include "host/posix_names.h"
 
 namespace galdern {
@@ -244,6 +245,7 @@ class PosixHost final : public Host {
         }
       }
     }
+    consoleIsTerminal_ = isatty(STDOUT_FILENO);
   }
 
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
@@ -271,7 +273,9 @@ class PosixHost final : public Host {
     return regular;
   }
 
-  void WriteConsole(std::string_view bytes) override {
+  void WriteConsole(std::string_view text) override {
+    std::string shown = ConsoleUtf8(text, consoleIsTerminal_);
+    std::string_view bytes = shown;
     while (!bytes.empty()) {
       ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (put < 0 && errno == EINTR) continue;
@@ -311,6 +315,7 @@ class PosixHost final : public Host {
 
  private:
   SyncList written_;
+  bool consoleIsTerminal_ = false;
 };
 
 }  // namespace

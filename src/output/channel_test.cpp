@@ -66,9 +66,12 @@ TEST_F(ChannelsTest, ClosingHoldsExactlyWhatWasWritten) {
 TEST_F(ChannelsTest, AnInputFileIsNeverWrittenThroughAnotherName) {
   WriteFile("users.bbs", "the user file");
   std::filesystem::create_hard_link("users.bbs", "Ranking.Ans");
-  std::filesystem::create_symlink("users.bbs", "Inicial.Asc");
+  std::vector<std::string> names = {"Ranking.Ans", "USERS.BBS"};
+  std::error_code noSymlinks;  // a Windows build without the privilege has none
+  std::filesystem::create_symlink("users.bbs", "Inicial.Asc", noSymlinks);
+  if (!noSymlinks) names.push_back("Inicial.Asc");
   channels.ProtectInput(static_cast<Host&>(host).OpenForReading("users.bbs")->Identity());
-  for (const char* report : {"Ranking.Ans", "Inicial.Asc", "USERS.BBS"}) {
+  for (const std::string& report : names) {
     EXPECT_EQ(FailureOf([&] { channels.OpenForOutput(report, kReportChannel); }),
               FailureCode::kFileAlreadyOpen)
         << report;

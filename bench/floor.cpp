@@ -1,0 +1,50 @@
+// floor: what a nightly run cannot do without, for the benchmark to measure GALDERN against.
+// Run in a BBS directory after GALDERN: reads users.bbs to its end, then empties and rewrites
+// each of the four report files with as many bytes as it holds now, in 512-byte writes, and
+// syncs the file system once. No ranking, no formatting, no checks beyond the system's answers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+int Fail(const char* what) {
+  std::perror(what);
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  int users = open("users.bbs", O_RDONLY);
+  if (users < 0) return Fail("users.bbs");
+  std::vector<char> block(128 * 1016);
+  for (off_t at = 0;;) {
+    ssize_t got = pread(users, block.data(), block.size(), at);
+    if (got < 0) return Fail("read users.bbs");
+    if (got == 0) break;
+    at += got;
+  }
+  close(users);
+  char page[512] = {};
+  int last = -1;
+  for (const char* report : {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc", "Inicial.Ans"}) {
+    int fd = open(report, O_WRONLY | O_CREAT, 0666);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) return Fail(report);
+    if (ftruncate(fd, 0) != 0) return Fail(report);
+    for (off_t left = info.st_size; left > 0; left -= static_cast<off_t>(sizeof page)) {
+      std::size_t size = left < static_cast<off_t>(sizeof page) ? static_cast<std::size_t>(left)
+                                                                : sizeof page;
+      if (write(fd, page, size) != static_cast<ssize_t>(size)) return Fail(report);
+    }
+    if (last >= 0) close(last);
+    last = fd;  // one descriptor stays open for the sync
+  }
+  if (syncfs(last) != 0) return Fail("syncfs");
+  close(last);
+  return 0;
+}

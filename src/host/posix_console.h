@@ -1,0 +1,17 @@
+// The console of a POSIX host speaks UTF-8, as its terminals, logs and journal expect. The
+// program's console bytes are code page 437: each becomes its character in UTF-8, and control
+// bytes become the pictures the code page gives them, so that every line is printable text and
+// no escape sequence from a BBS file reaches the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace galdern {
+
+// The UTF-8 form of console bytes. CR LF stays the line end; the bell (0x07) is kept only for a
+// terminal, which rings it; 0xFF is dropped; 0x00 is a space; every other byte below 0x20, or
+// 0x7F, is its code page 437 picture (0x01 is U+263A, 0x1B U+2190, 0x7F U+2302).
+std::string ConsoleUtf8(std::string_view bytes, bool terminal);
+
+}  // namespace galdern
