@@ -1,16 +1,20 @@
 # Front door for the common tasks; everything real is in CMake.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+# The builds below run make again through CMake; their directory changes are no news.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: bench docs demo test test-clang test-sanitize test-windows windows package test-package fuzz clean
 
-# A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo.
+# A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo. Only the
+# run's own console shows (and any build error).
 demo:
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF
-	cmake --build $(BUILD)/release -j $(JOBS)
-	rm -rf $(BUILD)/demo
-	$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
-	cd $(BUILD)/demo && ../release/galdern
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF > /dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS) > /dev/null
+	@rm -rf $(BUILD)/demo
+	@$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
+	@echo "$(BUILD)/demo\$$ galdern"
+	@cd $(BUILD)/demo && ../release/galdern
 
 # The pictures in docs/ of what callers see, from the sample BBS (needs chromium).
 docs: demo
@@ -67,6 +71,11 @@ test-package: package
 	dpkg -x $(BUILD)/package/galdern_*.deb $(BUILD)/package-root
 	GALDERN_BINARY=$(CURDIR)/$(BUILD)/package-root/usr/bin/galdern \
 	  $(BUILD)/debug/galdern_end_to_end_tests --gtest_filter='CompleteRunTest.*:MissingUserFileTest.*'
+	for file in lib/systemd/system/galdern@.service lib/systemd/system/galdern@.timer \
+	  share/doc/galdern/copyright; do \
+	  test -f $(BUILD)/package-root/usr/$$file || { echo "not in the package: $$file"; exit 1; }; \
+	done
+	grep -q '^License: Expat$$' $(BUILD)/package-root/usr/share/doc/galdern/copyright
 	for page in $(BUILD)/package-root/usr/share/man/man1/*.1.gz; do \
 	  if LC_ALL=C man --warnings -l $$page 2>&1 >/dev/null | grep .; then exit 1; fi; \
 	done

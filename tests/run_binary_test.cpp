@@ -133,6 +133,80 @@ TEST(CompleteRunTest, WithoutConfigRaAnEmptyOneIsMadeAndTheCurrentDirectoryServe
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de  \xB2\xB2"));
 }
 
+// What a sysop reads with journalctl after a nightly unit: every line as text. A private
+// journald runs in a mount namespace of its own, so the machine's journal is not touched.
+TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
+  SKIP_UNDER_WINE();
+  if (!RunningAsRoot() || std::system("unshare -m true 2>/dev/null") != 0 ||
+      !fs::exists("/lib/systemd/systemd-journald") ||
+      std::system("command -v systemd-cat journalctl >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces, systemd-journald and systemd-cat";
+  }
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  fs::create_directory(dir / "missing");
+  fixture::WriteFile(dir / "missing/Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  const std::string tag = "galdern-e2e-" + std::to_string(getpid());
+  const std::string script =
+      "for d in /run/systemd /run/log /var/log/journal; do mkdir -p $d && "
+      "mount -t tmpfs galdern-test $d || exit 99; done; "
+      "/lib/systemd/systemd-journald & journald=$!; "
+      "for i in $(seq 100); do [ -S /run/systemd/journal/stdout ] && break; sleep 0.05; done; "
+      "eval \"systemd-cat -t " +
+      tag +
+      " $GALDERN\"; "
+      "(cd missing && eval \"systemd-cat -t " +
+      tag +
+      " $GALDERN\"); "
+      "journalctl --sync; journalctl -q -o cat -t " +
+      tag +
+      " --no-pager; "
+      "kill $journald; wait";
+  RunResult run = RunGaldern(
+      dir, {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  ASSERT_NE(run.status, 99) << run.console;
+  EXPECT_THAT(run.console, ::testing::Not(::testing::HasSubstr("blob data")));
+  std::erase(run.console, '\r');  // the journal keeps a line's CR or not, as it likes
+  EXPECT_EQ(run.console,
+            "\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\n"
+            "          Los m\u00E1s activos de tu BBS, hoy.\n\n"
+            " \u25A0 Generando... Ranking.Asc\n \u25A0 Generando... Ranking.Ans\n"
+            " \u25A0 Generando... Inicial.Asc\n \u25A0 Generando... Inicial.Ans\n\n"
+            "\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\n"
+            "          Los m\u00E1s activos de tu BBS, hoy.\n\n"
+            " ** error: El archivo \"nowhere\\users.bbs\" no existe.\n");
+}
+
+TEST(CommandLineTest, HelpAndVersionTouchNothing) {
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    BbsDir empty;
+    RunResult run = RunGaldern(empty, {.shell = std::string("eval \"$GALDERN ") + argument + "\""});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.console,
+                ::testing::StartsWith(argument == std::string("--help") ? "Usage: galdern\r\n"
+                                                                        : "galdern 4.0.0\r\n"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), {}), 0) << "a file was made";
+    BbsDir bbs;
+    LayOut(bbs, {"", "", "X"});
+    bbs.Write("Ranking.Asc", "yesterday");
+    EXPECT_EQ(RunGaldern(bbs, {.shell = std::string("eval \"$GALDERN ") + argument + "\""}).status,
+              0);
+    EXPECT_EQ(bbs.Read("Ranking.Asc"), "yesterday");
+    EXPECT_FALSE(bbs.Has("Inicial.Asc"));
+  }
+}
+
+TEST(CommandLineTest, AnyOtherCommandLineIsIgnored) {
+  for (const char* arguments : {"-h", "--help --version", "/h", "x"}) {
+    BbsDir dir;
+    LayOut(dir, {"", "", "X"});
+    RunResult run = RunGaldern(dir, {.shell = std::string("eval \"$GALDERN ") + arguments + "\""});
+    EXPECT_EQ(run.status, 0) << arguments;
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << arguments;
+  }
+}
+
 TEST(MissingUserFileTest, OneErrorLineWithItsBellAndNoReport) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\RA\\", "c:\\ra\\users.bbs"},

@@ -4,18 +4,36 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "fixture.h"
 #include "preview.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: galdern-view [--html] FILE\n"
+    "Shows a GALDERN display file (.Asc or .Ans, code page 437) as a caller sees it, in UTF-8\n"
+    "on standard output; with --html as one self-contained HTML page. See man galdern-view.\n";
+
+int Usage(std::FILE* to, int status) {
+  std::fwrite(kUsage.data(), 1, kUsage.size(), to);
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  bool html = argc == 3 && std::string(argv[1]) == "--html";
-  if (argc != 2 && !html) {
-    std::fprintf(stderr, "usage: galdern-view [--html] FILE\n");
-    return 2;
-  }
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return Usage(stdout, 0);
+  bool html = argc == 3 && std::string_view(argv[1]) == "--html";
+  bool plain = argc == 2 && !std::string_view(argv[1]).starts_with("--");
+  if (!html && !plain) return Usage(stderr, 2);
+  std::filesystem::path file = argv[argc - 1];
   try {
-    std::filesystem::path file = argv[argc - 1];
+    if (std::filesystem::is_directory(file)) {
+      std::fprintf(stderr, "galdern-view: %s is a directory\n", file.string().c_str());
+      return 1;
+    }
     std::string bytes = galdern::fixture::ReadFile(file);
     auto variant = galdern::preview::VariantOf(file.filename().string());
     std::string shown = html ? galdern::preview::ToHtml(bytes, variant, file.filename().string())

@@ -1,0 +1,77 @@
+// galdern-view as a sysop runs it: what it prints, where, and its exit status.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct ViewResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs galdern-view with the given arguments (a shell word list) in dir.
+ViewResult View(const BbsDir& dir, const std::string& arguments, bool unprivileged = false) {
+  std::string as =
+      unprivileged && RunningAsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  std::string command = "cd '" + dir.path().string() + "' && " + as + "'" GALDERN_VIEW_BINARY "' " +
+                        arguments + " > out.txt 2> err.txt";
+  int status = std::system(command.c_str());
+  ViewResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("out.txt"),
+                    dir.Read("err.txt")};
+  fs::remove(dir / "out.txt");
+  fs::remove(dir / "err.txt");
+  return result;
+}
+
+TEST(ViewerTest, ShowsAReportAndItsUsage) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  dir.Write("Inicial.Ans", "\x1B[2J\xDA\xC4\xBF\r\n pulse <Enter>... \x01\r\n");
+  ViewResult shown = View(dir, "Inicial.Ans");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_THAT(shown.out, HasSubstr("\u250C\u2500\u2510"));
+  EXPECT_EQ(shown.err, "");
+  EXPECT_THAT(View(dir, "--html Inicial.Ans").out, HasSubstr("<html"));
+  ViewResult help = View(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, ::testing::StartsWith("usage: galdern-view [--html] FILE\n"));
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  dir.Write("Inicial.Ans", "x");
+  for (const char* arguments :
+       {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text", "--help --html"}) {
+    ViewResult result = View(dir, arguments);
+    EXPECT_EQ(result.status, 2) << arguments;
+    EXPECT_EQ(result.out, "") << arguments;
+    EXPECT_THAT(result.err, ::testing::StartsWith("usage: galdern-view")) << arguments;
+  }
+}
+
+TEST(ViewerTest, AFileThatCannotBeShownExitsWithOne) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  fs::create_directory(dir / "TXT");
+  dir.Write("Locked.Ans", "x");
+  fs::permissions(dir / "Locked.Ans", fs::perms::none);
+  const std::pair<const char*, bool> cases[] = {
+      {"TXT", false}, {"Missing.Ans", false}, {"Locked.Ans", true}};
+  for (const auto& [file, unprivileged] : cases) {
+    ViewResult result = View(dir, file, unprivileged);
+    EXPECT_EQ(result.status, 1) << file;
+    EXPECT_EQ(result.out, "") << file;
+    EXPECT_THAT(result.err, HasSubstr(file)) << "the message names the file";
+  }
+}
+
+}  // namespace
+}  // namespace galdern::e2e
