@@ -99,6 +99,9 @@ TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
       {"", "", "users.bbs", {}, ""},
       {"TXT\\", "MSG\\", "msg/USERS.BBS", {"txt", "msg"}, "txt/"},
       {"Out/", "data\\Msg\\", "Data/MSG/Users.Bbs", {"OUT", "Data/MSG"}, "OUT/"},
+      {"ZONA\\", "AZ\\", "az/users.bbs", {"zona", "az"}, "zona/"},       // both ends of A to Z
+      {"MIS TEXTOS\\", "", "users.bbs", {"mis textos"}, "mis textos/"},  // a space is a letter
+      {"CONSOLA\\", "", "users.bbs", {"consola"}, "consola/"},           // a disk name, not "CONS:"
   };
   for (const Case& c : cases) {
     BbsDir dir;
@@ -211,6 +214,7 @@ TEST(MissingUserFileTest, OneErrorLineWithItsBellAndNoReport) {
   const std::pair<std::string, std::string> cases[] = {
       {"C:\\RA\\", "c:\\ra\\users.bbs"},
       {"MSG\\OLD", "msg\\oldusers.bbs"},
+      {"ZONA\\AZ@[`{", "zona\\az@[`{users.bbs"},  // only A to Z change
       {"", "users.bbs"},
   };
   for (const auto& [userDir, path] : cases) {

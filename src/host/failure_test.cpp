@@ -23,6 +23,8 @@ TEST(FailureMessageTest, EachCodeHasItsFixedText) {
       {FailureCode::kUnprintableError, "Unprintable error"},
       {FailureCode::kFileAlreadyOpen, "File already open"},
       {FailureCode::kIllegalFunctionCall, "Illegal function call"},
+      {FailureCode::kTypeMismatch, "Type mismatch"},
+      {FailureCode::kBadFileNameOrNumber, "Bad file name or number"},
       {static_cast<FailureCode>(99), "Unprintable error"},
   };
   for (const auto& [code, message] : cases) {

@@ -17,6 +17,12 @@ TEST(FailureForHostErrorTest, TheMessagesASysopSees) {
   const Case cases[] = {
       {ENOENT, kOpenOutput, FailureCode::kPathNotFound},
       {ENOTDIR, kOpenOutput, FailureCode::kPathNotFound},
+      {ELOOP, kOpenOutput, FailureCode::kPathNotFound},  // a loop of symbolic links
+      {EPERM, kOpenOutput, FailureCode::kPathFileAccessError},
+      {ETXTBSY, kOpenOutput, FailureCode::kPermissionDenied},
+      {EBUSY, kOpenOutput, FailureCode::kPermissionDenied},
+      {ENODEV, kOpenOutput, FailureCode::kDeviceUnavailable},
+      {EILSEQ, kOpenOutput, FailureCode::kBadFileName},
       {EACCES, kOpenOutput, FailureCode::kPathFileAccessError},
       {EISDIR, kOpenOutput, FailureCode::kPathFileAccessError},
       {EACCES, kOpenInput, FailureCode::kPathFileAccessError},

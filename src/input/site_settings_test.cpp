@@ -52,7 +52,7 @@ TEST_F(SiteSettingsTest, CountsAboveTheRoomTakeTheWholeField) {
   PutCountedField(file, 995, 61, 61, std::string(60, 'U'));
   PutCountedField(file, 1056, 61, 200, std::string(60, 'S'));
   file[1117] = 'X';  // past the system directory's field
-  PutCountedField(file, 1258, 31, 30, std::string(30, 'B'));
+  PutCountedField(file, 1258, 31, 255, std::string(30, 'B'));
   file[1289] = 'X';  // past the BbsName field: not part of it
   WriteFile("Config.Ra", file);
   SiteSettings settings = Read();

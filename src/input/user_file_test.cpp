@@ -112,6 +112,46 @@ TEST_F(ScanUserFileTest, MoreRecordsThanASigned16BitCountIsOverflow) {
   }
 }
 
+// A file that has fewer bytes than its size said when the scan began: reads past the new end
+// give nothing.
+class ShrunkFile final : public File {
+ public:
+  ShrunkFile(std::unique_ptr<File> real, std::uint64_t length)
+      : real_(std::move(real)), length_(length) {}
+  std::uint64_t Size(SourceLocation where) override { return real_->Size(where); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation where) override {
+    if (offset >= length_) return 0;
+    return real_->ReadAt(offset, into.first(std::min<std::uint64_t>(into.size(), length_ - offset)),
+                         where);
+  }
+  std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
+    return real_->Write(bytes, where);
+  }
+  void EndHere(SourceLocation where) override { real_->EndHere(where); }
+  void Close(SourceLocation where) override { real_->Close(where); }
+  FileIdentity Identity() const override { return real_->Identity(); }
+
+ private:
+  std::unique_ptr<File> real_;
+  std::uint64_t length_;
+};
+
+TEST_F(ScanUserFileTest, AFileThatShrinksDuringTheScanRanksNoUserTwice) {
+  std::vector<UserFixture> users;
+  for (int r = 1; r <= 300; ++r) users.push_back({"User " + std::to_string(r), r});
+  WriteFile("users.bbs", EncodeUserFile(users));
+  struct ShrinkingHost final : DelegatingHost {
+    std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
+      return std::make_unique<ShrunkFile>(DelegatingHost::OpenForReading(name, where), 99 * 1016);
+    }
+  } shrinking;
+  RankTable table;
+  ScanUserFile(shrinking, "users.bbs", table);
+  std::vector<std::string> expected;
+  for (int r = 99; r > 89; --r) expected.push_back("User " + std::to_string(r));
+  EXPECT_EQ(CallsColumn(table), expected);
+}
+
 TEST(ScanRealUserFileTest, RanksTheUsersOfARealBbs) {
   std::filesystem::path real = GALDERN_REAL_BBS_DIR "/USERS.BBS";
   if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real BBS data at " << real;

@@ -158,12 +158,41 @@ TEST_F(RunTest, TheKeyPromptOnlyOnAnInteractiveConsole) {
   EXPECT_EQ(host.keyWaits, 1);
 }
 
+// A clock that moves on to the next day at every reading shows which page read it when.
 TEST_F(RunTest, EveryPageOfARunTakesItsOwnDate) {
   WriteBbs({"", "", "X"}, {});
-  host.date = {1999, 12, 31};
-  EXPECT_EQ(galdern::Run(host), kExitComplete);
-  std::string summary = ReadFile("Inicial.Ans");
-  EXPECT_THAT(summary, ::testing::HasSubstr("31/12/1999"));
+  struct MovingClock final : DelegatingHost {
+    Date Today() override { return {1999, 12, ++day}; }
+    int day = 17;
+  } clock;
+  EXPECT_EQ(galdern::Run(clock), kExitComplete);
+  int day = 18;
+  for (const char* report : kReports) {
+    std::string written = ReadFile(report);
+    std::vector<std::string> stamps;
+    static const std::regex kStamp("[0-9]{2}/12/1999");
+    for (auto it = std::sregex_iterator(written.begin(), written.end(), kStamp);
+         it != std::sregex_iterator(); ++it) {
+      stamps.push_back(it->str());
+    }
+    std::vector<std::string> expected;
+    for (int page = 0; page < (std::string_view(report).starts_with("Ranking") ? 6 : 1); ++page) {
+      expected.push_back(std::to_string(day++) + "/12/1999");
+    }
+    EXPECT_EQ(stamps, expected) << report;
+  }
+}
+
+// An exception of the library (out of memory, say) still ends the run with one report line.
+TEST_F(RunTest, AnExceptionFromTheLibraryIsAnUnprintableError) {
+  WriteBbs({"", "", "X"}, fixture::GoldenUsers());
+  struct BrokenClock final : DelegatingHost {
+    Date Today() override { throw std::runtime_error("no clock"); }
+  } broken;
+  EXPECT_EQ(galdern::Run(broken), kExitFailure);
+  EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") +
+                            "\r\nUnprintable error in module GALDERN  at address 0001:####\r\n",
+                        MaskLines(broken.console)));
 }
 
 }  // namespace
