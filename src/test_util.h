@@ -15,7 +15,7 @@
 #include "delegating_host.h"
 #include "fixture.h"
 #include "host/host.h"
-#include "output/report_style.h"
+#include "output/report_page.h"
 
 namespace galdern::testing {
 

@@ -28,7 +28,7 @@ constexpr std::array<std::pair<FailureCode, std::string_view>, 16> kMessages{{
 
 // The first group of a FailureLocation is the position of the failing file in this list, from 1.
 // Append new files at the end so that the numbers in old reports keep their meaning.
-constexpr std::array<std::string_view, 16> kSourceFiles{{
+constexpr std::array<std::string_view, 17> kSourceFiles{{
     "src/run/run.cpp",
     "src/input/site_settings.cpp",
     "src/input/user_file.cpp",
@@ -45,6 +45,7 @@ constexpr std::array<std::string_view, 16> kSourceFiles{{
     "src/host/win32_errors.cpp",
     "src/run/failure_report.cpp",
     "src/main.cpp",
+    "src/output/report_page.cpp",
 }};
 
 unsigned SourceFileNumber(std::string_view path) {

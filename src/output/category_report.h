@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/report_style.h"
+#include "output/report_page.h"
 
 namespace galdern {
 

@@ -38,7 +38,8 @@ void Channels::CloseChannel(int number, SourceLocation where) {
   if (node.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber, where);
   Channel& channel = node.mapped();
   if (!channel.file) return;
-  WriteOut(number, channel, where);
+  // On a full disk the file is closed as the node goes; what the disk took stays in it.
+  if (!WriteOut(channel, where)) RaiseFailure(FailureCode::kDiskFull, where);
   channel.file->Close(where);
 }
 
@@ -79,7 +80,11 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
     return;
   }
   while (!bytes.empty()) {
-    if (channel.bufferCount == kDiskBufferSize) WriteOut(number, channel, where);
+    if (channel.bufferCount == kDiskBufferSize && !WriteOut(channel, where)) {
+      // A full disk closes the channel at once; what the disk took stays in the file.
+      open_.erase(number);
+      RaiseFailure(FailureCode::kDiskFull, where);
+    }
     std::size_t room = kDiskBufferSize - channel.bufferCount;
     std::size_t taken = std::min(room, bytes.size());
     std::copy_n(bytes.begin(), taken, channel.buffer.begin() + channel.bufferCount);
@@ -88,7 +93,7 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
   }
 }
 
-void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
+bool Channels::WriteOut(Channel& channel, SourceLocation where) {
   if (channel.emptyPending) {
     channel.file->EndHere(where);  // still at the start of the file
     channel.emptyPending = false;
@@ -96,11 +101,7 @@ void Channels::WriteOut(int number, Channel& channel, SourceLocation where) {
   std::size_t handed = channel.bufferCount;
   std::size_t taken = channel.file->Write({channel.buffer.data(), handed}, where);
   channel.bufferCount = 0;
-  if (taken < handed) {
-    // A full disk closes the channel at once; what the disk took stays in the file.
-    open_.erase(number);
-    RaiseFailure(FailureCode::kDiskFull, where);
-  }
+  return taken == handed;
 }
 
 }  // namespace galdern

@@ -63,7 +63,9 @@ class Channels {
 
   Channel& Find(int number, SourceLocation where);
   void Emit(int number, std::string_view bytes, SourceLocation where);
-  void WriteOut(int number, Channel& channel, SourceLocation where);
+  // Hands the buffer to the file, which is emptied first at the first write-out. False when
+  // the disk took fewer bytes than handed over: it is full, and the caller closes the channel.
+  [[nodiscard]] bool WriteOut(Channel& channel, SourceLocation where);
 
   Host& host_;
   std::map<int, Channel> open_;

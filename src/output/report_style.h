@@ -47,36 +47,3 @@ inline constexpr char kDarkShade = '\xB2';
 std::string ShownName(std::string_view name);
 
 }  // namespace galdern
-
-#include <functional>
-#include <initializer_list>
-
-#include "ranking/rank_table.h"
-
-namespace galdern {
-
-// What a report pass reads; it changes none of it.
-struct ReportInputs {
-  Host& host;  // the date of each title line
-  Channels& channels;
-  const RankTable& table;
-  std::string_view outputDir;
-  std::string_view bbsName;
-  // Shows the progress line of a report file before the file is opened.
-  std::function<void(std::string_view fileName)> showProgress;
-  // The name under which the host opens a report file named as stored.
-  std::function<std::string_view(std::string_view fileName)> hostName =
-      [](std::string_view fileName) { return fileName; };
-};
-
-// Shows the progress line for outputDir + fileName, opens that file on the report channel and
-// returns the style of the variant.
-ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
-                       ReportVariant variant);
-
-// A frame line: left, widths[0] fill bytes, then a joint and widths[i] fill bytes for every
-// further width, then right.
-std::string FramedLine(char left, char fill, std::initializer_list<int> widths, char joint,
-                       char right);
-
-}  // namespace galdern

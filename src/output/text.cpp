@@ -32,18 +32,6 @@ std::string MidText(std::string_view text, int start, int length, SourceLocation
 
 int TextLength(std::string_view text) { return static_cast<int>(text.size()); }
 
-int FirstCode(std::string_view text, SourceLocation where) {
-  Require(!text.empty(), where);
-  return static_cast<unsigned char>(text.front());
-}
-
-std::string JoinText(std::string_view a, std::string_view b, SourceLocation where) {
-  Require(a.size() + b.size() <= kMaxTextLength, where);
-  std::string joined(a);
-  joined += b;
-  return joined;
-}
-
 std::string Joined(std::initializer_list<std::string_view> pieces, SourceLocation where) {
   std::size_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();

@@ -20,10 +20,7 @@ std::string SpaceText(int count, SourceLocation where = SourceLocation::current(
 std::string MidText(std::string_view text, int start, int length,
                     SourceLocation where = SourceLocation::current());
 int TextLength(std::string_view text);
-int FirstCode(std::string_view text, SourceLocation where = SourceLocation::current());
-std::string JoinText(std::string_view a, std::string_view b,
-                     SourceLocation where = SourceLocation::current());
-// The pieces one after the other, as one text.
+// The pieces one after the other, as one text: the only way texts are joined.
 std::string Joined(std::initializer_list<std::string_view> pieces,
                    SourceLocation where = SourceLocation::current());
 // "mm-dd-yyyy" of the host's local date, read anew at every call.

@@ -20,16 +20,20 @@ TEST(TextTest, Results) {
   EXPECT_EQ(MidText("03-07-2001", 7, 10), "2001");
   EXPECT_EQ(MidText("abc", 4, 1), "");
   EXPECT_EQ(TextLength(std::string(5, '\0')), 5);
-  EXPECT_EQ(FirstCode("\xB2x"), 0xB2);
-  EXPECT_EQ(JoinText("ab", "cd"), "abcd");
+  EXPECT_EQ(Joined({"ab", "", "cd"}), "abcd");
 }
 
 TEST(TextTest, MisusesAreIllegalFunctionCalls) {
   const std::function<void()> misuses[] = {
-      [] { CharText(-1); },         [] { CharText(256); },
-      [] { RepeatText(-1, 32); },   [] { SpaceText(-1); },
-      [] { MidText("abc", 0, 1); }, [] { MidText("abc", 1, -1); },
-      [] { FirstCode(""); },        [] { JoinText(std::string(32767, 'a'), "b"); },
+      [] { CharText(-1); },
+      [] { CharText(256); },
+      [] { RepeatText(-1, 32); },
+      [] { SpaceText(-1); },
+      [] { MidText("abc", 0, 1); },
+      [] { MidText("abc", 1, -1); },
+      [] {
+        Joined({std::string(32767, 'a'), "b"});
+      },
   };
   for (const auto& misuse : misuses) {
     EXPECT_EQ(testing::FailureOf(misuse), FailureCode::kIllegalFunctionCall);

@@ -151,7 +151,7 @@ TEST_F(RunTest, TheKeyPromptOnlyOnAnInteractiveConsole) {
     WriteBbs({"NOWHERE\\", "", ""}, {});
     EXPECT_EQ(galdern::Run(host), kExitFailure);
     std::string expected = std::string(kOpening) + Progress("NOWHERE\\Ranking.Asc") +
-                           "\r\nPath not found in module GALDERN  at address 0008:####\r\n";
+                           "\r\nPath not found in module GALDERN  at address 0011:####\r\n";
     if (interactive) expected += "\r\nHit any key to return to system<key>\r\n";
     EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
   }

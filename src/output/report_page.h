@@ -1,0 +1,41 @@
+// What every page pass of the two reports shares: its inputs, the opening of its file and the
+// frame lines.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "output/channel.h"
+#include "output/report_style.h"
+#include "ranking/rank_table.h"
+
+namespace galdern {
+
+// What a report pass reads; it changes none of it.
+struct ReportInputs {
+  Host& host;  // the date of each title line
+  Channels& channels;
+  const RankTable& table;
+  std::string_view outputDir;
+  std::string_view bbsName;
+  // Shows the progress line of a report file before the file is opened.
+  std::function<void(std::string_view fileName)> showProgress;
+  // The name under which the host opens a report file named as stored.
+  std::function<std::string_view(std::string_view fileName)> hostName =
+      [](std::string_view fileName) { return fileName; };
+};
+
+// Shows the progress line for outputDir + fileName, opens that file on the report channel and
+// returns the style of the variant.
+ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
+                       ReportVariant variant);
+
+// A frame line: left, widths[0] fill bytes, then a joint and widths[i] fill bytes for every
+// further width, then right.
+std::string FramedLine(char left, char fill, std::initializer_list<int> widths, char joint,
+                       char right);
+
+}  // namespace galdern
