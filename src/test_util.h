@@ -145,12 +145,6 @@ inline ::testing::AssertionResult SameBytes(std::string_view expected, std::stri
          << "\n  actual:   " << lineAround(actual);
 }
 
-// The console with the line part of every failure location masked: "0005:####".
-inline std::string MaskLines(const std::string& console) {
-  static const std::regex kLocation(" at address ([0-9A-F]{4}):[0-9A-F]{4}\r\n");
-  return std::regex_replace(console, kLocation, " at address $1:####\r\n");
-}
-
 // The number of line ends and the bytes besides them.
 struct LineCount {
   std::size_t lineEnds = 0;

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "fixture.h"
 
 namespace galdern::e2e {
 
 namespace fs = std::filesystem;
+using namespace console_text;
 
 // The program under test: GALDERN_BINARY in the environment (with GALDERN_RUNNER in front of
 // it, for example "wine"), or the one this build made.
@@ -171,27 +173,6 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   return result;
 }
 
-inline constexpr std::string_view kOpening =
-    "\r\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\r\n"
-    "          Los m\xA0s activos de tu BBS, hoy.\r\n\r\n";
-
-inline constexpr const char* kReports[] = {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc",
-                                           "Inicial.Ans"};
-
-inline std::string Progress(std::string_view name) {
-  return " \xFE Generando... " + std::string(name) + "\r\n";
-}
-
-inline std::string CompleteConsole(std::string_view outputDir) {
-  std::string console(kOpening);
-  for (const char* report : kReports) console += Progress(std::string(outputDir) + report);
-  return console + "\r\n";
-}
-
-inline std::string ReportLine(std::string_view message) {
-  return "\r\n" + std::string(message) + " in module GALDERN  at address ####:####\r\n";
-}
-
 // What the console of the program under test shows of code page 437 console bytes: UTF-8 on a
 // POSIX host, where the bell is kept only for a terminal (no pipe or file of these tests is
 // one), and the bytes themselves on Windows.
@@ -207,12 +188,6 @@ inline std::string FailedAt(int before, const std::string& outputDir, std::strin
   std::string console(kOpening);
   for (int i = 0; i <= before; ++i) console += Progress(outputDir + kReports[i]);
   return console + ReportLine(message);
-}
-
-// Failure locations differ from build to build; the tests compare everything else.
-inline std::string MaskLocations(const std::string& console) {
-  static const std::regex kLocation(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  return std::regex_replace(console, kLocation, " at address ####:####\r\n");
 }
 
 // "dd/mm/yyyy" of the local date now.

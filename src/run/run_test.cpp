@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "console_text.h"
 #include "test_util.h"
 
 namespace galdern {
@@ -17,24 +18,8 @@ using fixture::EncodeUserFile;
 using fixture::ReadFile;
 using fixture::UserFixture;
 using fixture::WriteFile;
-using testing::MaskLines;
 using testing::SameBytes;
-
-constexpr std::string_view kOpening =
-    "\r\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\r\n"
-    "          Los m\xA0s activos de tu BBS, hoy.\r\n\r\n";
-
-constexpr const char* kReports[] = {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc", "Inicial.Ans"};
-
-std::string Progress(std::string_view name) {
-  return " \xFE Generando... " + std::string(name) + "\r\n";
-}
-
-std::string CompleteConsole(std::string_view outputDir) {
-  std::string console(kOpening);
-  for (const char* report : kReports) console += Progress(std::string(outputDir) + report);
-  return console + "\r\n";
-}
+using namespace console_text;
 
 class RunTest : public ::testing::Test {
  protected:
