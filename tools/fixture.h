@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "code_page.h"
+
 namespace galdern::fixture {
 
-// UTF-8 text in code page 437, converted with iconv. Raises std::runtime_error for a character
-// the code page lacks.
-std::string ToCp437(std::string_view utf8);
-// Code page 437 text in UTF-8.
-std::string FromCp437(std::string_view cp437);
+using code_page::FromCp437;
+using code_page::ToCp437;
 
 // The settings, already in code page 437, and the file's length (at least the end of
 // the last field, 1289 bytes, unless cut shorter on purpose).

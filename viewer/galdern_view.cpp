@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "fixture.h"
 #include "preview.h"
 
 namespace {
@@ -15,6 +17,14 @@ constexpr std::string_view kUsage =
     "usage: galdern-view [--html] FILE\n"
     "Shows a GALDERN display file (.Asc or .Ans, code page 437) as a caller sees it, in UTF-8\n"
     "on standard output; with --html as one self-contained HTML page. See man galdern-view.\n";
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 int Usage(std::FILE* to, int status) {
   std::fwrite(kUsage.data(), 1, kUsage.size(), to);
@@ -34,7 +44,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "galdern-view: %s is a directory\n", file.string().c_str());
       return 1;
     }
-    std::string bytes = galdern::fixture::ReadFile(file);
+    std::string bytes = ReadFile(file);
     auto variant = galdern::preview::VariantOf(file.filename().string());
     std::string shown = html ? galdern::preview::ToHtml(bytes, variant, file.filename().string())
                              : galdern::preview::ToTerminal(bytes, variant);

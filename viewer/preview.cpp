@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "fixture.h"
+#include "code_page.h"
 
 namespace galdern::preview {
 namespace {
@@ -78,7 +78,7 @@ void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
       sink.text(ControlPicture(c == 0x7F ? 0x21 : c));
     } else {
       sink.text(c < 0x80 ? std::string(1, static_cast<char>(c))
-                         : fixture::FromCp437(std::string(1, static_cast<char>(c))));
+                         : code_page::FromCp437(std::string(1, static_cast<char>(c))));
     }
   }
 }
