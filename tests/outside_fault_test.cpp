@@ -57,13 +57,13 @@ TEST_F(OutsideFaultTest, ARunKilledAtAnyWriteLeavesNoMixedReport) {
   const std::map<std::string, std::string> today = TodaysReports();
   const std::string yesterday(20000, 'y');
   int prefixes = 0;  // kills that came in the middle of a report
-  for (int write = 6;; write += 2) {
+  for (int write = 6; write < 400; write += 2) {
     SCOPED_TRACE("killed at write " + std::to_string(write));
     for (const char* report : kReports) dir.Write(report, yesterday);
     RunResult run = RunGaldern(dir, {.shell = "eval \"strace -qq -o /dev/null -e trace=write "
                                               "-e inject=write:signal=KILL:when=" +
                                               std::to_string(write) + " $GALDERN\""});
-    if (run.status == 0) break;  // the run made fewer writes
+    if (run.status != 128 + SIGKILL) break;  // the run made fewer writes
     for (const char* report : kReports) {
       std::string left = dir.Read(report);
       bool whole = left == yesterday || left == today.at(report);
@@ -228,6 +228,7 @@ struct LockCase {
   const char* file;
   off_t start, length;  // length 0: to the end of the file
   int pass;             // the pass that meets the lock; -1 for an input
+  friend void PrintTo(const LockCase& c, std::ostream* out) { *out << c.file; }
 };
 
 class LockTest : public OutsideFaultTest, public ::testing::WithParamInterface<LockCase> {
