@@ -136,6 +136,29 @@ TEST(CompleteRunTest, WithoutConfigRaAnEmptyOneIsMadeAndTheCurrentDirectoryServe
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de  \xB2\xB2"));
 }
 
+// Reports sent to the console are shown like every console line: no control byte of theirs
+// reaches the terminal.
+TEST(ConsoleTest, ReportsOnTheConsoleArePrintableText) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"CONS:", "", "Mi BBS"});
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  auto shows = [&run](std::string_view text) {
+    return run.console.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(shows(" \u25A0 Generando... CONS:Ranking.Asc\r\n\u2640 \u250C\u2500"))
+      << "the form feed of a page as its picture";
+  EXPECT_TRUE(shows(" \u25A0 Generando... CONS:Inicial.Ans\r\n\u2190[2J\u250C")) << "ESC [2J";
+  EXPECT_TRUE(shows(" pulse <Enter>... \u263A\r\n")) << "the pause code";
+  std::string controls = run.console;
+  std::erase(controls, '\r');
+  std::erase(controls, '\n');
+  EXPECT_TRUE(std::none_of(controls.begin(), controls.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no report file made";
+}
+
 // What a sysop reads with journalctl after a nightly unit: every line as text. A private
 // journald runs in a mount namespace of its own, so the machine's journal is not touched.
 TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
