@@ -58,7 +58,7 @@ class FillingFile final : public File {
     room_ -= taken;
     return real_->Write(bytes.first(taken), where);
   }
-  void EndHere(SourceLocation where) override { real_->EndHere(where); }
+  void Truncate(SourceLocation where) override { real_->Truncate(where); }
   void Close(SourceLocation where) override { real_->Close(where); }
   FileIdentity Identity() const override { return real_->Identity(); }
 

@@ -27,7 +27,10 @@ class MemoryFile final : public File {
     position_ += bytes.size();
     return bytes.size();
   }
-  void EndHere(SourceLocation) override { bytes_.resize(std::min(bytes_.size(), position_)); }
+  void Truncate(SourceLocation) override {
+    bytes_.clear();
+    position_ = 0;
+  }
   void Close(SourceLocation) override {}
   FileIdentity Identity() const override {
     return {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes_))};

@@ -39,8 +39,9 @@ class File {
   // means the disk is full. Any other refusal raises.
   virtual std::size_t Write(std::span<const char> bytes,
                             SourceLocation where = SourceLocation::current()) = 0;
-  // Ends the file at the current position: whatever it holds beyond is dropped.
-  virtual void EndHere(SourceLocation where = SourceLocation::current()) = 0;
+  // Cuts the file to length 0 and moves the position to its start. A device or a pipe has no
+  // length: there it does nothing.
+  virtual void Truncate(SourceLocation where = SourceLocation::current()) = 0;
   // Releases the handle and any lock; it is released even when the close raises. A file opened
   // for writing stays known to the host for SyncToDisk.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
@@ -58,7 +59,7 @@ class Host {
   virtual std::unique_ptr<File> OpenOrCreateForReading(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Opens a file for writing at its start, creating it when missing; the content stays until
-  // the caller ends the file or writes over it.
+  // the caller truncates it.
   virtual std::unique_ptr<File> OpenForWriting(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Has everything written to the files opened for writing so far put on the disk, through

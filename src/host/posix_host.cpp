@@ -119,15 +119,9 @@ class PosixFile final : public File {
     return done;
   }
 
-  void EndHere(SourceLocation where) override {
-    // A device or a pipe has no end to set.
+  void Truncate(SourceLocation where) override {
     if (!regular_) return;
-    struct stat info;
-    if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kWrite, where);
-    off_t position = lseek(fd_, 0, SEEK_CUR);
-    if (position < 0) RaiseHostError(errno, HostAccess::kWrite, where);
-    // A file that ends here already (a new one) needs no metadata change.
-    if (info.st_size > position && ftruncate(fd_, position) != 0) {
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) {
       RaiseHostError(errno, HostAccess::kWrite, where);
     }
   }

@@ -62,6 +62,7 @@ class Win32File final : public File {
   // written: where the handle goes for the end-of-run flush, for a report file.
   Win32File(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info, SyncList* written)
       : handle_(handle),
+        disk_(GetFileType(handle) == FILE_TYPE_DISK),
         identity_{info.dwVolumeSerialNumber,
                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
         written_(written) {}
@@ -111,15 +112,10 @@ class Win32File final : public File {
     return done;
   }
 
-  void EndHere(SourceLocation where) override {
-    // A device or a pipe has no end to set.
-    if (GetFileType(handle_) != FILE_TYPE_DISK) return;
-    LARGE_INTEGER none = {};
-    LARGE_INTEGER position;
-    LARGE_INTEGER size;
-    if (!SetFilePointerEx(handle_, none, &position, FILE_CURRENT) ||
-        !GetFileSizeEx(handle_, &size) ||
-        (size.QuadPart > position.QuadPart && !SetEndOfFile(handle_))) {
+  void Truncate(SourceLocation where) override {
+    if (!disk_) return;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
       RaiseHostError(GetLastError(), HostAccess::kWrite, where);
     }
   }
@@ -127,7 +123,7 @@ class Win32File final : public File {
   void Close(SourceLocation where) override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    bool kept = !written_ || GetFileType(handle) != FILE_TYPE_DISK || written_->Keep(handle);
+    bool kept = !written_ || !disk_ || written_->Keep(handle);
     DWORD keepError = GetLastError();
     if (!CloseHandle(handle)) RaiseHostError(GetLastError(), HostAccess::kFinish, where);
     if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where);
@@ -137,6 +133,7 @@ class Win32File final : public File {
 
  private:
   HANDLE handle_;
+  bool disk_;  // a device or a pipe has no length and needs no flush
   FileIdentity identity_;
   SyncList* written_;
 };

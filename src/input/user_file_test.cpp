@@ -127,7 +127,7 @@ class ShrunkFile final : public File {
   std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
     return real_->Write(bytes, where);
   }
-  void EndHere(SourceLocation where) override { real_->EndHere(where); }
+  void Truncate(SourceLocation where) override { real_->Truncate(where); }
   void Close(SourceLocation where) override { real_->Close(where); }
   FileIdentity Identity() const override { return real_->Identity(); }
 

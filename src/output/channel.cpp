@@ -95,7 +95,7 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
 
 bool Channels::WriteOut(Channel& channel, SourceLocation where) {
   if (channel.emptyPending) {
-    channel.file->EndHere(where);  // still at the start of the file
+    channel.file->Truncate(where);
     channel.emptyPending = false;
   }
   std::size_t handed = channel.bufferCount;
