@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,14 +174,23 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   return result;
 }
 
-// What the console of the program under test shows of code page 437 console bytes: UTF-8 on a
-// POSIX host, where the bell is kept only for a terminal (no pipe or file of these tests is
-// one), and the bytes themselves on Windows.
+// What the console of the program under test shows of code page 437 console bytes: on a POSIX
+// host each byte as its character in UTF-8, line ends kept, the bell only for a terminal (no pipe
+// or file of these tests is one) and 0xFF never; on Windows the bytes themselves.
 inline std::string AsShown(std::string_view cp437) {
   if (UnderWine()) return std::string(cp437);
-  std::string bytes(cp437);
-  std::erase(bytes, '\x07');
-  return fixture::FromCp437(bytes);
+  std::string shown;
+  for (std::size_t start = 0; start <= cp437.size();) {
+    std::size_t end = std::min(cp437.find("\r\n", start), cp437.size());
+    std::string piece(cp437.substr(start, end - start));
+    std::erase(piece, '\x07');
+    std::erase(piece, '\xFF');
+    shown += fixture::FromCp437(piece);
+    if (end == cp437.size()) break;
+    shown += "\r\n";
+    start = end + 2;
+  }
+  return shown;
 }
 
 // The console of a run that fails at the report file after `before` complete ones.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "code_page.h"
+#include "base/code_page.h"
 
 namespace galdern::fixture {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "code_page.h"
+#include "base/code_page.h"
 
 namespace galdern::preview {
 namespace {
@@ -25,13 +25,11 @@ struct Sink {
   std::function<void(Style)> style;
 };
 
-// A control byte as its control picture (␀ to ␟, ␛), so that nothing reaches the terminal raw.
+// A control byte as its control picture (␁ to ␟, ␛, ␡) rather than the DOS screen's glyph: a
+// caller's terminal acts on a control byte instead of showing it, and the sysop should see that.
 std::string ControlPicture(unsigned char c) {
-  char32_t picture = c == 0x1B ? U'\u241B' : U'\u2400' + c;
   std::string utf8;
-  utf8 += static_cast<char>(0xE0 | (picture >> 12));
-  utf8 += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-  utf8 += static_cast<char>(0x80 | (picture & 0x3F));
+  code_page::AppendUtf8(utf8, c == 0x7F ? U'\u2421' : U'\u2400' + c);
   return utf8;
 }
 
@@ -75,10 +73,9 @@ void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
     } else if (c == 0x00) {
       sink.text(" ");
     } else if (c < 0x20 || c == 0x7F) {
-      sink.text(ControlPicture(c == 0x7F ? 0x21 : c));
+      sink.text(ControlPicture(c));
     } else {
-      sink.text(c < 0x80 ? std::string(1, static_cast<char>(c))
-                         : code_page::FromCp437(std::string(1, static_cast<char>(c))));
+      sink.text(code_page::FromCp437(std::string_view(&bytes[i], 1)));
     }
   }
 }
