@@ -4,7 +4,8 @@ BUILD ?= build
 # The builds below run make again through CMake; their directory changes are no news.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: bench docs demo test test-clang test-sanitize test-windows windows package test-package fuzz clean
+.PHONY: bench docs demo test test-clang test-sanitize test-cross end-to-end-tests test-windows windows \
+  package test-package fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo. Only the
 # run's own console shows (and any build error).
@@ -40,6 +41,34 @@ test-clang:
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(JOBS)
 
+# The end-to-end tests, a program of this machine that runs the programs under test.
+end-to-end-tests:
+	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
+
+# Every test on the other CPUs a BBS runs on: each cross build's unit tests, then the end-to-end
+# tests against its programs, under qemu-user with the cross compiler's own C library (no binfmt
+# handler). s390x is big-endian.
+CROSS_CPUS ?= arm64 armhf i386 s390x
+TRIPLE_arm64 = aarch64-linux-gnu
+TRIPLE_armhf = arm-linux-gnueabihf
+TRIPLE_i386 = i686-linux-gnu
+TRIPLE_s390x = s390x-linux-gnu
+QEMU_arm64 = qemu-aarch64
+QEMU_armhf = qemu-arm
+QEMU_i386 = qemu-i386
+QEMU_s390x = qemu-s390x
+test-cross: $(addprefix test-cross-,$(CROSS_CPUS))
+test-cross-%: end-to-end-tests
+	cmake -S . -B $(BUILD)/cross-$* -DCMAKE_TOOLCHAIN_FILE=cmake/$(TRIPLE_$*).cmake \
+	  -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)/cross-$* -j $(JOBS)
+	ctest --test-dir $(BUILD)/cross-$* --output-on-failure
+	GALDERN_RUNNER="$(QEMU_$*) -L /usr/$(TRIPLE_$*)" \
+	  GALDERN_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern \
+	  GALDERN_VIEW_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern-view \
+	  ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS)
+
 # galdern.exe for 64-bit Windows, one file with no DLLs beside it.
 windows:
 	cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -Wno-dev
@@ -47,9 +76,7 @@ windows:
 
 # The unit tests and the end-to-end tests against galdern.exe, under Wine (headless).
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix WINEDEBUG=-all
-test-windows: windows
-	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
+test-windows: windows end-to-end-tests
 	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
 	$(WINE_ENV) ctest --test-dir $(BUILD)/windows --output-on-failure
 	$(WINE_ENV) GALDERN_RUNNER=wine GALDERN_BINARY=$(CURDIR)/$(BUILD)/windows/galdern.exe \
@@ -64,9 +91,7 @@ package:
 	lintian --fail-on error $(BUILD)/package/galdern_*.deb
 
 # The package unpacked in a temporary root, and the end-to-end smoke test against its binary.
-test-package: package
-	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
+test-package: package end-to-end-tests
 	rm -rf $(BUILD)/package-root
 	dpkg -x $(BUILD)/package/galdern_*.deb $(BUILD)/package-root
 	GALDERN_BINARY=$(CURDIR)/$(BUILD)/package-root/usr/bin/galdern \

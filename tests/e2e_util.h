@@ -26,16 +26,31 @@ namespace galdern::e2e {
 namespace fs = std::filesystem;
 using namespace console_text;
 
-// The program under test: GALDERN_BINARY in the environment (with GALDERN_RUNNER in front of
-// it, for example "wine"), or the one this build made.
-inline std::vector<std::string> ProgramCommand() {
-  std::vector<std::string> command;
-  if (const char* runner = std::getenv("GALDERN_RUNNER"); runner && *runner) {
-    command.push_back(runner);
+// The words of GALDERN_RUNNER, the emulator that runs the programs under test ("wine", or
+// "qemu-aarch64 -L /usr/aarch64-linux-gnu"); none for a program of this machine.
+inline std::vector<std::string> Runner() {
+  std::vector<std::string> words;
+  const char* runner = std::getenv("GALDERN_RUNNER");
+  std::string_view rest = runner ? runner : "";
+  while (!rest.empty()) {
+    std::size_t end = std::min(rest.find(' '), rest.size());
+    if (end > 0) words.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  const char* binary = std::getenv("GALDERN_BINARY");
-  command.push_back(binary && *binary ? binary : GALDERN_BINARY);
+  return words;
+}
+
+// A program under test: the file that the environment variable names (run by the runner), or
+// the one this build made.
+inline std::vector<std::string> CommandFor(const char* variable, const char* built) {
+  std::vector<std::string> command = Runner();
+  const char* binary = std::getenv(variable);
+  command.push_back(binary && *binary ? binary : built);
   return command;
+}
+
+inline std::vector<std::string> ProgramCommand() {
+  return CommandFor("GALDERN_BINARY", GALDERN_BINARY);
 }
 
 // The program under test is a Windows program run by Wine: POSIX-only situations (file modes
@@ -43,6 +58,13 @@ inline std::vector<std::string> ProgramCommand() {
 inline bool UnderWine() {
   const char* runner = std::getenv("GALDERN_RUNNER");
   return runner && std::string_view(runner).find("wine") != std::string_view::npos;
+}
+
+// The program under test is another CPU's build run by qemu-user, which keeps the first
+// real-time signals for itself.
+inline bool UnderQemu() {
+  const char* runner = std::getenv("GALDERN_RUNNER");
+  return runner && std::string_view(runner).find("qemu") != std::string_view::npos;
 }
 
 #define SKIP_UNDER_WINE()                                                 \

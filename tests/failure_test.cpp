@@ -286,6 +286,7 @@ TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
   LayOutWith("NOWHERE\\");
   for (int signal :
        {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
+    if (signal == SIGRTMIN && UnderQemu()) continue;  // the emulator's own, never the program's
     SCOPED_TRACE(strsignal(signal));
     pid_t child = Start(true);
     std::string seen;

@@ -19,7 +19,8 @@ struct ViewResult {
 ViewResult View(const BbsDir& dir, const std::string& arguments, bool unprivileged = false) {
   std::string as =
       unprivileged && RunningAsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  std::string command = "cd '" + dir.path().string() + "' && " + as + "'" GALDERN_VIEW_BINARY "' " +
+  std::string command = "cd '" + dir.path().string() + "' && " + as +
+                        Quoted(CommandFor("GALDERN_VIEW_BINARY", GALDERN_VIEW_BINARY)) + " " +
                         arguments + " > out.txt 2> err.txt";
   int status = std::system(command.c_str());
   ViewResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("out.txt"),

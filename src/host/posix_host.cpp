@@ -18,6 +18,10 @@
 #include "host/posix_console.h"
 #include "host/posix_names.h"
 
+// A 32-bit build needs the large-file and 64-bit time interfaces (the build asks for them): without
+// them stat and readdir fail on a large file system and the date ends in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
+
 namespace galdern {
 namespace {
 

@@ -1,0 +1,12 @@
+# Cross build for Linux on another CPU with Debian's cross compilers; the tests run under
+# qemu-user with the cross compiler's own C library (no binfmt handler is needed). Included by
+# the per-CPU toolchain files, which set GALDERN_TRIPLE, GALDERN_PROCESSOR and GALDERN_QEMU.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${GALDERN_PROCESSOR})
+set(CMAKE_C_COMPILER ${GALDERN_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${GALDERN_TRIPLE}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${GALDERN_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${GALDERN_QEMU} -L /usr/${GALDERN_TRIPLE})

@@ -1,0 +1,5 @@
+# s390x: IBM Z, a big-endian CPU: proves the readers do not lean on byte order.
+set(GALDERN_TRIPLE s390x-linux-gnu)
+set(GALDERN_PROCESSOR s390x)
+set(GALDERN_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
