@@ -109,6 +109,7 @@ struct RunOptions {
 struct RunResult {
   int status = -1;
   std::string console;
+  std::string errors;  // the lines of standard error that the program wrote ("galdern: ...")
 };
 
 inline bool RunningAsRoot() { return geteuid() == 0; }
@@ -159,15 +160,31 @@ inline std::string ProgramForAnyone() {
   _exit(127);
 }
 
+// The lines of a captured standard error that the program wrote itself: an emulator (Wine) or
+// a tool in a test's shell may add its own.
+inline std::string ProgramLines(std::FILE* captured) {
+  std::rewind(captured);
+  std::string lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, captured)) {
+    std::string_view text = line;
+    if (text.starts_with("galdern: ")) lines += text;
+  }
+  std::erase(lines, '\r');  // Windows ends them in CR LF
+  return lines;
+}
+
 inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (options.unprivileged && RunningAsRoot()) ProgramForAnyone();  // copied before the fork
   int out[2];
   if (pipe(out) != 0) return {};
+  std::FILE* errors = std::tmpfile();
+  if (errors == nullptr) return {};
   pid_t child = fork();
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
-    dup2(null, STDERR_FILENO);  // the program writes nothing there; an emulator may
+    dup2(fileno(errors), STDERR_FILENO);
     if (options.console == Console::kClosed) {
       close(STDOUT_FILENO);
     } else {
@@ -193,6 +210,8 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   int status = 0;
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.errors = ProgramLines(errors);
+  std::fclose(errors);
   return result;
 }
 

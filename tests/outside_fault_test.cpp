@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "e2e_util.h"
@@ -188,11 +192,15 @@ TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
   }
 }
 
-// Another program holds an fcntl lock on a file of the run: a write lock on the user file's
-// second record, as a node updating a caller, or on the whole of another file.
+enum class LockKind { kFcntl, kFlock };
+
+// Another program holds a lock on a file of the run: an fcntl write lock on the user file's
+// second record, as a node updating a caller, or on the whole of another file; or an exclusive
+// flock, as flock(1) in a sysop's script takes it.
 class LockHolder {
  public:
-  LockHolder(const fs::path& file, off_t start, off_t length, int seconds) {
+  LockHolder(const fs::path& file, off_t start, off_t length, int seconds,
+             LockKind kind = LockKind::kFcntl) {
     int ready[2];
     if (pipe(ready) != 0) return;
     child_ = fork();
@@ -203,7 +211,8 @@ class LockHolder {
       lock.l_whence = SEEK_SET;
       lock.l_start = start;
       lock.l_len = length;
-      bool held = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+      bool held = fd >= 0 && (kind == LockKind::kFcntl ? fcntl(fd, F_SETLK, &lock) == 0
+                                                       : flock(fd, LOCK_EX | LOCK_NB) == 0);
       if (write(ready[1], held ? "y" : "n", 1) != 1) _exit(1);
       sleep(static_cast<unsigned>(seconds));
       _exit(0);
@@ -228,6 +237,7 @@ struct LockCase {
   const char* file;
   off_t start, length;  // length 0: to the end of the file
   int pass;             // the pass that meets the lock; -1 for an input
+  LockKind kind = LockKind::kFcntl;
   friend void PrintTo(const LockCase& c, std::ostream* out) { *out << c.file; }
 };
 
@@ -237,7 +247,7 @@ class LockTest : public OutsideFaultTest, public ::testing::WithParamInterface<L
   std::pair<RunResult, double> RunAgainstLock(int seconds) {
     const LockCase& c = GetParam();
     if (!dir.Has(c.file)) dir.Write(c.file, "old");
-    LockHolder holder(dir / c.file, c.start, c.length, seconds);
+    LockHolder holder(dir / c.file, c.start, c.length, seconds, c.kind);
     EXPECT_TRUE(holder.held());
     auto start = std::chrono::steady_clock::now();
     RunResult run = RunWithin(dir, 60);
@@ -262,6 +272,8 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
   EXPECT_EQ(MaskLocations(run.console),
             AsShown(c.pass < 0 ? std::string(kOpening) + ReportLine("Permission denied")
                                : FailedAt(c.pass, "", "Permission denied")));
+  EXPECT_EQ(run.errors,
+            "galdern: " + std::string(c.file) + ": locked by another program for 10 seconds\n");
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 30);
   if (c.pass >= 0) {
@@ -285,12 +297,59 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
 INSTANTIATE_TEST_SUITE_P(OnEachKindOfFile, LockTest,
                          ::testing::Values(LockCase{"users.bbs", 1016, 1016, -1},
                                            LockCase{"Config.Ra", 0, 0, -1},
-                                           LockCase{"Inicial.Asc", 0, 0, 2}),
+                                           LockCase{"Inicial.Asc", 0, 0, 2},
+                                           LockCase{"users.bbs", 0, 0, -1, LockKind::kFlock},
+                                           LockCase{"Config.Ra", 0, 0, -1, LockKind::kFlock},
+                                           LockCase{"Inicial.Asc", 0, 0, 2, LockKind::kFlock}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            std::erase(name, '.');
-                           return name;
+                           return name + (info.param.kind == LockKind::kFlock ? "_flock" : "");
                          });
+
+// While the run reads or writes a file it holds both kinds of lock on it, so that a DOS
+// emulator (fcntl) and a script using flock(1) both see it. The run is held for a moment, by
+// strace, right after it has locked the user file and the first report, and the
+// kernel's table of locks is read meanwhile.
+TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
+  SKIP_UNDER_WINE();
+  if (!HasCommand("strace")) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* file;
+    const char* pause;  // the call, with its place among its kind
+    const char* kind;   // what the locks are: READ or WRITE
+  };
+  const Case cases[] = {
+      // Each file takes its flock last and gives it back at its close: Config.Ra's are the
+      // first two calls.
+      {"users.bbs", "flock:delay_exit=1500000:when=3", "READ"},
+      {"Ranking.Asc", "flock:delay_exit=1500000:when=5", "WRITE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    dir.Write("Ranking.Asc", "old");
+    struct stat info;
+    ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0);
+    RunResult run = RunGaldern(
+        dir, {.shell = std::string("eval \"strace -qq -o /dev/null -e trace=flock "
+                                   "-e inject=") +
+                       c.pause + " $GALDERN\" & sleep 0.8; cat /proc/locks > locks.txt; wait"});
+    EXPECT_EQ(run.status, 0);
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
+    std::set<std::string> held;
+    std::istringstream locks(dir.Read("locks.txt"));
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find(":" + std::to_string(info.st_ino) + " ") == std::string::npos) continue;
+      std::istringstream words(line);
+      std::string number, kind, advisory, access;
+      words >> number >> kind >> advisory >> access;
+      held.insert(kind + " " + access);
+    }
+    EXPECT_EQ(held, (std::set<std::string>{std::string("FLOCK ") + c.kind,
+                                           std::string("POSIX ") + c.kind}));
+    fs::remove(dir / "locks.txt");
+  }
+}
 
 }  // namespace
 }  // namespace galdern::e2e

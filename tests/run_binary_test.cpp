@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "e2e_util.h"
 
 namespace galdern::e2e {
@@ -136,6 +138,104 @@ TEST(CompleteRunTest, WithoutConfigRaAnEmptyOneIsMadeAndTheCurrentDirectoryServe
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de  \xB2\xB2"));
 }
 
+// A run started where there is no BBS leaves nothing behind: the empty Config.Ra it made goes
+// again when no report was opened, so that the BBS's own CONFIG.RA, copied in later, is used.
+TEST(StrayConfigTest, ARunThatWritesNoReportTakesBackTheConfigRaItMade) {
+  struct Case {
+    const char* situation;
+    std::function<void(const BbsDir&)> prepare;
+    int status;
+    bool configStays;
+  };
+  const Case cases[] = {
+      {"an empty directory: users.bbs is missing", [](const BbsDir&) {}, 1, false},
+      {"the first report cannot be opened",
+       [](const BbsDir& d) {
+         d.Write("users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+         fs::create_directory(d / "Ranking.Asc");
+       },
+       2, false},
+      {"a later report cannot be opened",
+       [](const BbsDir& d) {
+         d.Write("users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+         fs::create_directory(d / "Inicial.Ans");
+       },
+       2, true},
+      {"a complete run",
+       [](const BbsDir& d) {
+         d.Write("users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+       },
+       0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    c.prepare(dir);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(dir.Has("Config.Ra"), c.configStays);
+  }
+}
+
+TEST(StrayConfigTest, AConfigRaThatWasThereStaysEvenWhenEmpty) {
+  BbsDir dir;
+  dir.Write("Config.Ra", "");
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 1);
+  ASSERT_TRUE(dir.Has("Config.Ra"));
+  EXPECT_EQ(fs::file_size(dir / "Config.Ra"), 0u);
+}
+
+TEST(StrayConfigTest, TheBbssOwnConfigCopiedInAfterARunInTheWrongPlaceIsUsed) {
+  SKIP_UNDER_WINE();  // names that differ only in case are one name there
+  BbsDir dir;
+  EXPECT_EQ(RunGaldern(dir).status, 1);  // started in the wrong directory
+  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "DOS"}));
+  dir.Write("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de DOS "));
+}
+
+// Names that differ only in letter case are one file to the BBS; on a disk that tells them apart
+// the run uses one of them, as before, and says which on the standard error.
+TEST(NamesakeTest, SeveralFilesMatchingAnInputNameAreNamedOnTheStandardError) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "Otra"}));
+  dir.Write("USERS.BBS", "");
+  dir.Write("Users.Bbs", "");
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.errors,
+            "galdern: Config.Ra: several files match without regard to case; using Config.Ra, "
+            "passing over CONFIG.RA\n"
+            "galdern: users.bbs: several files match without regard to case; using users.bbs, "
+            "passing over USERS.BBS, Users.Bbs\n");
+  EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de Mi BBS "));
+}
+
+TEST(NamesakeTest, WithoutAnExactMatchTheFirstInByteOrderIsUsed) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  fs::create_directory(dir / "msg");
+  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "MSG\\", "Primera"}));
+  dir.Write("config.ra", fixture::EncodeConfig({"", "MSG\\", "Segunda"}));
+  dir.Write("msg/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("msg/Users.bbs", "");
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors,
+            "galdern: Config.Ra: several files match without regard to case; using CONFIG.RA, "
+            "passing over config.ra\n"
+            "galdern: msg\\users.bbs: several files match without regard to case; using "
+            "msg/USERS.BBS, passing over msg/Users.bbs\n");
+  EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de Primera "));
+}
+
 // Reports sent to the console are shown like every console line: no control byte of theirs
 // reaches the terminal.
 TEST(ConsoleTest, ReportsOnTheConsoleArePrintableText) {
@@ -200,7 +300,8 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
             " \u25A0 Generando... Inicial.Asc\n \u25A0 Generando... Inicial.Ans\n\n"
             "\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\n"
             "          Los m\u00E1s activos de tu BBS, hoy.\n\n"
-            " ** error: El archivo \"nowhere\\users.bbs\" no existe.\n");
+            " ** error: El archivo \"nowhere\\users.bbs\" no existe.\n"
+            "galdern: nowhere\\users.bbs (nowhere/users.bbs): No such file or directory\n");
 }
 
 TEST(CommandLineTest, HelpAndVersionTouchNothing) {

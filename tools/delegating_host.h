@@ -13,6 +13,7 @@ class DelegatingHost : public Host {
  public:
   Date date{2001, 3, 7};
   std::string console;
+  std::string diagnostics;
 
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
     return real_->OpenForReading(name, where);
@@ -25,8 +26,19 @@ class DelegatingHost : public Host {
     return real_->OpenForWriting(name, where);
   }
   void SyncToDisk(SourceLocation where) override { real_->SyncToDisk(where); }
-  bool CanRead(std::string_view name) override { return real_->CanRead(name); }
+  ReadProbe ProbeForReading(std::string_view name) override { return real_->ProbeForReading(name); }
+  void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
+    real_->RemoveCreatedFile(name, identity);
+  }
+  std::vector<std::string> MatchingNames(std::string_view name) override {
+    return real_->MatchingNames(name);
+  }
   void WriteConsole(std::string_view bytes) override { console += bytes; }
+  // The lines for the standard error, each ended with "\n" here.
+  void WriteDiagnostic(std::string_view line) override {
+    diagnostics += line;
+    diagnostics += '\n';
+  }
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}
   Date Today() override { return date; }

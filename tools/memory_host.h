@@ -57,8 +57,18 @@ class MemoryHost final : public Host {
     return std::make_unique<MemoryFile>(files[std::string(name)]);
   }
   void SyncToDisk(SourceLocation) override {}
-  bool CanRead(std::string_view name) override { return files.contains(name); }
+  ReadProbe ProbeForReading(std::string_view name) override {
+    return {files.contains(name), std::string(name), ""};
+  }
+  void RemoveCreatedFile(std::string_view name, FileIdentity) override {
+    if (auto it = files.find(name); it != files.end() && it->second.empty()) files.erase(it);
+  }
+  std::vector<std::string> MatchingNames(std::string_view name) override {
+    if (!files.contains(name)) return {};
+    return {std::string(name)};
+  }
   void WriteConsole(std::string_view) override {}
+  void WriteDiagnostic(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}
   Date Today() override { return {2001, 3, 7}; }

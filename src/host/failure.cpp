@@ -65,7 +65,9 @@ unsigned SourceFileNumber(std::string_view path) {
 
 }  // namespace
 
-void RaiseFailure(FailureCode code, SourceLocation where) { throw RunFailure(code, where); }
+void RaiseFailure(FailureCode code, SourceLocation where, FailureDetail detail) {
+  throw RunFailure(code, where, std::move(detail));
+}
 
 std::string_view FailureMessage(FailureCode code) {
   for (const auto& [known, message] : kMessages) {

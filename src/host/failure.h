@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace galdern {
 
@@ -45,19 +46,30 @@ class SourceLocation {
   unsigned line_;
 };
 
+// What the failure report's diagnostic line tells beyond the code: the name under which the
+// host opened the file (empty when no file is concerned) and the operating system's own words.
+struct FailureDetail {
+  std::string hostName;
+  std::string reason;
+};
+
 class RunFailure {
  public:
-  RunFailure(FailureCode code, SourceLocation where) : code_(code), where_(where) {}
+  RunFailure(FailureCode code, SourceLocation where, FailureDetail detail = {})
+      : code_(code), where_(where), detail_(std::move(detail)) {}
 
   FailureCode code() const { return code_; }
   const SourceLocation& where() const { return where_; }
+  const FailureDetail& detail() const { return detail_; }
 
  private:
   FailureCode code_;
   SourceLocation where_;
+  FailureDetail detail_;
 };
 
-[[noreturn]] void RaiseFailure(FailureCode code, SourceLocation where = SourceLocation::current());
+[[noreturn]] void RaiseFailure(FailureCode code, SourceLocation where = SourceLocation::current(),
+                               FailureDetail detail = {});
 
 // The fixed English message of a code; "Unprintable error" for a code without one.
 std::string_view FailureMessage(FailureCode code);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/failure.h"
 
@@ -46,6 +47,16 @@ class File {
   // for writing stays known to the host for SyncToDisk.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
   virtual FileIdentity Identity() const = 0;
+  // True when the open that gave this file created it.
+  virtual bool WasCreated() const { return false; }
+};
+
+// What the presence probe found: whether the file can be read now and, when it cannot, the
+// name the host tried and the operating system's words for what it found.
+struct ReadProbe {
+  bool readable = false;
+  std::string hostName;
+  std::string reason;
 };
 
 class Host {
@@ -67,12 +78,23 @@ class Host {
   // not be read is synced too. On POSIX each file system that holds one is synced once, so
   // that the report files of a run cost one commit. A write-back error raises.
   virtual void SyncToDisk(SourceLocation where = SourceLocation::current()) = 0;
-  // True when a regular file of that name can be opened for reading now. Leaves nothing open
-  // or changed, and never raises.
-  virtual bool CanRead(std::string_view name) = 0;
+  // Whether a regular file of that name can be opened for reading now. A file that another
+  // program holds locked or shared against us counts as readable: the open that follows waits
+  // for it. Leaves nothing open or changed, and never raises.
+  virtual ReadProbe ProbeForReading(std::string_view name) = 0;
+  // Removes the file of that name if it is still the given file and still empty: a file this
+  // run created and no longer needs. Leaves it where that cannot be made sure; never raises.
+  virtual void RemoveCreatedFile(std::string_view name, FileIdentity identity) = 0;
+  // The names in the name's directory that match its last part without regard to letter case,
+  // the one the host opens first; empty when nothing matches. One name on a host whose file
+  // names ignore case anyway.
+  virtual std::vector<std::string> MatchingNames(std::string_view name) = 0;
 
   // Console bytes, written unchanged. A console that cannot take them is ignored.
   virtual void WriteConsole(std::string_view bytes) = 0;
+  // One line of code page 437 text for the standard error, which the host ends with its own
+  // line end. An error output that cannot take it is ignored.
+  virtual void WriteDiagnostic(std::string_view line) = 0;
   // True when both standard input and standard output are the interactive terminal.
   virtual bool ConsoleIsInteractive() = 0;
   // Pauses briefly, throws away keys typed so far and waits for one key, without echo.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,8 +28,10 @@ static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
 namespace galdern {
 namespace {
 
-[[noreturn]] void RaiseHostError(int error, HostAccess access, SourceLocation where) {
-  RaiseFailure(FailureForHostError(error, access), where);
+[[noreturn]] void RaiseHostError(int error, HostAccess access, SourceLocation where,
+                                 const std::string& path, std::string_view doing = {}) {
+  RaiseFailure(FailureForHostError(error, access), where,
+               {path, std::string(std::strerror(error)) + std::string(doing)});
 }
 
 // Descriptors of the report files written in this run, one per file system, kept past the
@@ -39,24 +44,27 @@ class SyncList {
   SyncList& operator=(const SyncList&) = delete;
   ~SyncList() { CloseAll(); }
 
-  // False, with errno set, when no descriptor is left to keep.
-  bool Keep(int fd, dev_t device) {
+  // False, with errno set, when no descriptor is left to keep. The duplicate keeps the file
+  // open, not its fcntl lock, which the close of the original releases; the caller releases
+  // the flock, which the duplicate would keep.
+  bool Keep(int fd, dev_t device, const std::string& path) {
     if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return true;
-    // A duplicate keeps the file open, not its lock: the close of the original releases that.
     int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept < 0) return false;
     devices_.push_back(device);
     fds_.push_back(kept);
+    paths_.push_back(path);
     return true;
   }
 
   void SyncAll(SourceLocation where) {
-    for (int fd : fds_) {
+    for (std::size_t i = 0; i < fds_.size(); ++i) {
       // File systems that cannot be synced (proc, some FUSE mounts) need not be.
-      if (syncfs(fd) != 0 && errno != EINVAL && errno != EROFS) {
+      if (syncfs(fds_[i]) != 0 && errno != EINVAL && errno != EROFS) {
         int error = errno;
+        std::string path = paths_[i];
         CloseAll();
-        RaiseHostError(error, HostAccess::kFinish, where);
+        RaiseHostError(error, HostAccess::kFinish, where, path, " (syncing its file system)");
       }
     }
     CloseAll();
@@ -67,28 +75,56 @@ class SyncList {
     for (int fd : fds_) ::close(fd);
     fds_.clear();
     devices_.clear();
+    paths_.clear();
   }
 
   std::vector<dev_t> devices_;
   std::vector<int> fds_;
+  std::vector<std::string> paths_;  // a file of each file system, for the diagnostic
 };
+
+// The files this process has open: a second open of one of them skips the flock, which the
+// first holds already and which would refuse us as if another program held it, so that the
+// caller's identity check can tell what it is.
+class OpenFiles {
+ public:
+  bool Has(const FileIdentity& identity) const {
+    return std::find(open_.begin(), open_.end(), identity) != open_.end();
+  }
+  void Add(const FileIdentity& identity) { open_.push_back(identity); }
+  void Remove(const FileIdentity& identity) {
+    auto it = std::find(open_.begin(), open_.end(), identity);
+    if (it != open_.end()) open_.erase(it);
+  }
+
+ private:
+  std::vector<FileIdentity> open_;
+};
+
+OpenFiles g_openFiles;
 
 class PosixFile final : public File {
  public:
   // written: where the file's descriptor goes for the end-of-run sync, for a report file.
-  PosixFile(int fd, const struct stat& info, SyncList* written)
+  PosixFile(int fd, std::string path, const struct stat& info, bool created, SyncList* written)
       : fd_(fd),
+        path_(std::move(path)),
         regular_(S_ISREG(info.st_mode)),
+        created_(created),
         device_(info.st_dev),
         identity_{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
-        written_(written) {}
+        written_(written) {
+    g_openFiles.Add(identity_);
+  }
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::close(fd_);
+    g_openFiles.Remove(identity_);
   }
 
   std::uint64_t Size(SourceLocation where) override {
     struct stat info;
-    if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kRead, where);
+    if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kRead, where, path_);
     return static_cast<std::uint64_t>(info.st_size);
   }
 
@@ -100,7 +136,7 @@ class PosixFile final : public File {
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
-        RaiseHostError(errno, HostAccess::kRead, where);
+        RaiseHostError(errno, HostAccess::kRead, where, path_);
       }
       done += static_cast<std::size_t>(got);
     }
@@ -116,7 +152,7 @@ class PosixFile final : public File {
         if (errno == EINTR) continue;
         // EFBIG: the file-size limit (ulimit -f) is a full disk for this file.
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-        RaiseHostError(errno, HostAccess::kWrite, where);
+        RaiseHostError(errno, HostAccess::kWrite, where, path_);
       }
       done += static_cast<std::size_t>(put);
     }
@@ -126,51 +162,88 @@ class PosixFile final : public File {
   void Truncate(SourceLocation where) override {
     if (!regular_) return;
     if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) {
-      RaiseHostError(errno, HostAccess::kWrite, where);
+      RaiseHostError(errno, HostAccess::kWrite, where, path_);
     }
   }
 
   void Close(SourceLocation where) override {
     int fd = fd_;
     fd_ = -1;
-    bool kept = !written_ || !regular_ || written_->Keep(fd, device_);
+    g_openFiles.Remove(identity_);
+    bool kept = !written_ || !regular_ || written_->Keep(fd, device_, path_);
     int keepError = errno;
+    flock(fd, LOCK_UN);
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
-    if (::close(fd) != 0 && errno != EINTR) RaiseHostError(errno, HostAccess::kFinish, where);
-    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where);
+    if (::close(fd) != 0 && errno != EINTR) {
+      RaiseHostError(errno, HostAccess::kFinish, where, path_);
+    }
+    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where, path_);
   }
 
   FileIdentity Identity() const override { return identity_; }
+  bool WasCreated() const override { return created_; }
 
  private:
   int fd_;
+  std::string path_;
   bool regular_;
+  bool created_;
   dev_t device_;
   FileIdentity identity_;
   SyncList* written_;
 };
 
-std::string UsablePath(std::string_view name, SourceLocation where) {
+// Why a name cannot be handed to the system, or nothing when it can.
+std::optional<std::pair<FailureCode, std::string_view>> NameFault(std::string_view name) {
   switch (CheckName(name)) {
     case NameVerdict::kDriveLetter:
-      RaiseFailure(FailureCode::kDeviceUnavailable, where);
+      return {{FailureCode::kDeviceUnavailable, "a DOS drive that this system does not have"}};
     case NameVerdict::kBadName:
-      RaiseFailure(FailureCode::kBadFileName, where);
+      return {{FailureCode::kBadFileName, "a byte that DOS file names may not hold"}};
     case NameVerdict::kUsable:
       break;
+  }
+  return std::nullopt;
+}
+
+std::string UsablePath(std::string_view name, SourceLocation where) {
+  if (auto fault = NameFault(name)) {
+    RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
   }
   return ResolveName(name);
 }
 
-// Takes a lock that keeps writers out (readers out too, for a report), as a file locked or
-// shared against this access would on the BBS's own system. It is held while the file is open;
-// file systems without locks refuse nothing.
-bool LockFile(int fd, bool exclusive) {
+// Takes the locks that keep writers out (readers out too, for a report), as a file locked or
+// shared against this access would on the BBS's own system: an fcntl lock, which DOS emulators
+// and Samba take, and a flock, which flock(1) in a sysop's script takes. Both are held while
+// the file is open; a file system without one kind refuses nothing with it.
+bool LockFile(int fd, bool exclusive, bool flockHeld) {
   struct flock lock = {};
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // and l_len 0: the whole file, however it grows
-  return WaitForLock(
-      [&] { return fcntl(fd, F_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES); });
+  auto fcntlLocked = [&] {
+    return fcntl(fd, F_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES);
+  };
+  auto flocked = [&] {
+    return flockHeld || flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
+           errno != EWOULDBLOCK;
+  };
+  return WaitForLock([&] { return fcntlLocked() && flocked(); });
+}
+
+// Opens path, creating it when the request allows; created tells whether this open made it.
+int OpenPath(const std::string& path, int flags, bool& created) {
+  constexpr int kAlways = O_CLOEXEC | O_NONBLOCK;
+  created = false;
+  for (;;) {
+    int fd = ::open(path.c_str(), (flags & ~O_CREAT) | kAlways);
+    if (fd >= 0 || errno != ENOENT || !(flags & O_CREAT)) return fd;
+    fd = ::open(path.c_str(), flags | O_EXCL | kAlways, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      created = fd >= 0;
+      return fd;
+    }
+  }
 }
 
 struct OpenRequest {
@@ -184,24 +257,32 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   std::string path = UsablePath(name, where);
   // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
   // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
-  int fd = ::open(path.c_str(), request.flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) RaiseHostError(errno, request.access, where);
-  auto fail = [fd, &request, where](int error) {
+  bool created = false;
+  int fd = OpenPath(path, request.flags, created);
+  if (fd < 0) RaiseHostError(errno, request.access, where, path);
+  auto fail = [fd, &request, where, &path](int error, std::string_view doing = {}) {
     ::close(fd);
-    RaiseHostError(error, request.access, where);
+    RaiseHostError(error, request.access, where, path, doing);
   };
   struct stat info;
   if (fstat(fd, &info) != 0) fail(errno);
   // The inputs are data files. A directory opens for reading (for writing the system refuses
   // it itself); a FIFO or a device could keep the run waiting or feed it anything.
-  if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) fail(EACCES);
+  if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) {
+    fail(EACCES, " (not a regular file)");
+  }
   // A FIFO with a reader is written to as any file: each write waits until it is taken.
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno);
-  if (S_ISREG(info.st_mode) && !LockFile(fd, request.access == HostAccess::kOpenOutput)) {
+  bool alreadyOpen = g_openFiles.Has(
+      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  if (S_ISREG(info.st_mode) &&
+      !LockFile(fd, request.access == HostAccess::kOpenOutput, alreadyOpen)) {
     ::close(fd);
-    RaiseFailure(FailureCode::kPermissionDenied, where);
+    RaiseFailure(FailureCode::kPermissionDenied, where,
+                 {path, "locked by another program for " + std::to_string(kLockPatience.count()) +
+                            " seconds"});
   }
-  return std::make_unique<PosixFile>(fd, info, request.written);
+  return std::make_unique<PosixFile>(fd, path, info, created, request.written);
 }
 
 // Restores the terminal when a signal ends the key wait.
@@ -261,14 +342,31 @@ class PosixHost final : public Host {
 
   void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
-  bool CanRead(std::string_view name) override {
-    if (CheckName(name) != NameVerdict::kUsable) return false;
-    int fd = ::open(ResolveName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+  ReadProbe ProbeForReading(std::string_view name) override {
+    if (auto fault = NameFault(name)) return {false, std::string(name), std::string(fault->second)};
+    std::string path = ResolveName(name);
+    // Locks do not keep an open out here: a locked file is present, and the scan waits for it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {false, path, std::strerror(errno)};
     struct stat info;
     bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return regular;
+    return {regular, path, regular ? "" : "not a regular file"};
+  }
+
+  void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
+    if (CheckName(name) != NameVerdict::kUsable) return;
+    std::string path = ResolveName(name);
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return;
+    FileIdentity now{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+    if (now == identity) ::unlink(path.c_str());
+  }
+
+  std::vector<std::string> MatchingNames(std::string_view name) override {
+    if (CheckName(name) != NameVerdict::kUsable) return {};
+    return galdern::MatchingNames(name);
   }
 
   void WriteConsole(std::string_view text) override {
@@ -276,6 +374,17 @@ class PosixHost final : public Host {
     std::string_view bytes = shown;
     while (!bytes.empty()) {
       ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+
+  void WriteDiagnostic(std::string_view line) override {
+    std::string shown = ConsoleUtf8(line, false) + "\n";
+    std::string_view bytes = shown;
+    while (!bytes.empty()) {
+      ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(put));

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 namespace galdern {
@@ -38,19 +38,24 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of directory that matches part ignoring case, if any.
-std::optional<std::string> FindEntry(const std::string& directory, std::string_view part) {
+// The entries of directory that match part ignoring case, in byte order.
+std::vector<std::string> FindEntries(const std::string& directory, std::string_view part) {
+  std::vector<std::string> found;
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> best;
+  if (dir == nullptr) return found;
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, part) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
+    if (SameIgnoringCase(candidate, part)) found.emplace_back(candidate);
   }
   closedir(dir);
-  return best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string Joined(const std::string& directory, std::string_view entry) {
+  if (directory.empty()) return std::string(entry);
+  return directory.back() == '/' ? directory + std::string(entry)
+                                 : directory + "/" + std::string(entry);
 }
 
 std::vector<std::string_view> SplitParts(std::string_view name) {
@@ -86,14 +91,29 @@ std::string ResolveName(std::string_view name) {
       path = exact;
       continue;
     }
-    std::optional<std::string> found = FindEntry(directory, part);
-    onDisk = found.has_value();
-    path += found ? *found : std::string(part);
+    std::vector<std::string> found = FindEntries(directory, part);
+    onDisk = !found.empty();
+    path += onDisk ? found.front() : std::string(part);
   }
   if (!name.empty() && IsSeparator(name.back()) && !path.empty() && path.back() != '/') {
     path += '/';
   }
   return path;
+}
+
+std::vector<std::string> MatchingNames(std::string_view name) {
+  std::vector<std::string_view> parts = SplitParts(name);
+  if (parts.empty() || IsSeparator(name.back())) return {};
+  std::string used = ResolveName(name);
+  std::size_t slash = used.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : used.substr(0, slash + 1);
+  std::vector<std::string> names;
+  if (Exists(used)) names.push_back(used);
+  for (const std::string& entry : FindEntries(directory, parts.back())) {
+    std::string path = Joined(directory, entry);
+    if (path != used) names.push_back(path);
+  }
+  return names;
 }
 
 }  // namespace galdern

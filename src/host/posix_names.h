@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace galdern {
 
@@ -20,5 +21,9 @@ NameVerdict CheckName(std::string_view name);
 // wins; among several inexact ones the first in byte order). A part that does not exist keeps
 // the spelling given, so a new file is created as named.
 std::string ResolveName(std::string_view name);
+
+// Every path that the name's last part matches in its directory without regard to letter case,
+// the one ResolveName gives first and the others in byte order; empty when none exists.
+std::vector<std::string> MatchingNames(std::string_view name);
 
 }  // namespace galdern

@@ -11,8 +11,31 @@
 namespace galdern {
 namespace {
 
-[[noreturn]] void RaiseHostError(DWORD error, HostAccess access, SourceLocation where) {
-  RaiseFailure(FailureForHostError(static_cast<int>(error), access), where);
+// The system's own words for an error, without the line end and full stop it ends them with.
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      nullptr);
+  std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+[[noreturn]] void RaiseHostError(DWORD error, HostAccess access, SourceLocation where,
+                                 const std::string& path) {
+  RaiseFailure(FailureForHostError(static_cast<int>(error), access), where,
+               {path, SystemMessage(error)});
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
@@ -27,22 +50,24 @@ class SyncList {
   ~SyncList() { CloseAll(); }
 
   // False, with the error set, when the handle cannot be kept.
-  bool Keep(HANDLE handle) {
+  bool Keep(HANDLE handle, const std::string& path) {
     HANDLE process = GetCurrentProcess();
     HANDLE kept;
     if (!DuplicateHandle(process, handle, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       return false;
     }
     handles_.push_back(kept);
+    paths_.push_back(path);
     return true;
   }
 
   void SyncAll(SourceLocation where) {
-    for (HANDLE handle : handles_) {
-      if (!FlushFileBuffers(handle)) {
+    for (std::size_t i = 0; i < handles_.size(); ++i) {
+      if (!FlushFileBuffers(handles_[i])) {
         DWORD error = GetLastError();
+        std::string path = paths_[i];
         CloseAll();
-        RaiseHostError(error, HostAccess::kFinish, where);
+        RaiseHostError(error, HostAccess::kFinish, where, path);
       }
     }
     CloseAll();
@@ -52,19 +77,23 @@ class SyncList {
   void CloseAll() {
     for (HANDLE handle : handles_) CloseHandle(handle);
     handles_.clear();
+    paths_.clear();
   }
 
   std::vector<HANDLE> handles_;
+  std::vector<std::string> paths_;
 };
 
 class Win32File final : public File {
  public:
   // written: where the handle goes for the end-of-run flush, for a report file.
-  Win32File(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info, SyncList* written)
+  Win32File(HANDLE handle, std::string path, const BY_HANDLE_FILE_INFORMATION& info, bool created,
+            SyncList* written)
       : handle_(handle),
+        path_(std::move(path)),
         disk_(GetFileType(handle) == FILE_TYPE_DISK),
-        identity_{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        created_(created),
+        identity_(IdentityOf(info)),
         written_(written) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
@@ -72,7 +101,8 @@ class Win32File final : public File {
 
   std::uint64_t Size(SourceLocation where) override {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size)) RaiseHostError(GetLastError(), HostAccess::kRead, where);
+    if (!GetFileSizeEx(handle_, &size))
+      RaiseHostError(GetLastError(), HostAccess::kRead, where, path_);
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
@@ -88,7 +118,7 @@ class Win32File final : public File {
       if (!ReadFile(handle_, into.data() + done, wanted, &got, &at)) {
         DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
-        RaiseHostError(error, HostAccess::kRead, where);
+        RaiseHostError(error, HostAccess::kRead, where, path_);
       }
       if (got == 0) break;
       done += got;
@@ -104,7 +134,7 @@ class Win32File final : public File {
       if (!WriteFile(handle_, bytes.data() + done, wanted, &put, nullptr)) {
         DWORD error = GetLastError();
         if (IsDiskFull(error)) break;
-        RaiseHostError(error, HostAccess::kWrite, where);
+        RaiseHostError(error, HostAccess::kWrite, where, path_);
       }
       if (put == 0) break;
       done += put;
@@ -116,24 +146,27 @@ class Win32File final : public File {
     if (!disk_) return;
     LARGE_INTEGER start = {};
     if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
-      RaiseHostError(GetLastError(), HostAccess::kWrite, where);
+      RaiseHostError(GetLastError(), HostAccess::kWrite, where, path_);
     }
   }
 
   void Close(SourceLocation where) override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    bool kept = !written_ || !disk_ || written_->Keep(handle);
+    bool kept = !written_ || !disk_ || written_->Keep(handle, path_);
     DWORD keepError = GetLastError();
-    if (!CloseHandle(handle)) RaiseHostError(GetLastError(), HostAccess::kFinish, where);
-    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where);
+    if (!CloseHandle(handle)) RaiseHostError(GetLastError(), HostAccess::kFinish, where, path_);
+    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where, path_);
   }
 
   FileIdentity Identity() const override { return identity_; }
+  bool WasCreated() const override { return created_; }
 
  private:
   HANDLE handle_;
+  std::string path_;
   bool disk_;  // a device or a pipe has no length and needs no flush
+  bool created_;
   FileIdentity identity_;
   SyncList* written_;
 };
@@ -164,8 +197,12 @@ struct OpenRequest {
 std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
                            SourceLocation where) {
   std::string path(name);
-  if (path.find('\0') != std::string::npos) RaiseFailure(FailureCode::kBadFileName, where);
-  if (NamesMissingDrive(path)) RaiseFailure(FailureCode::kDeviceUnavailable, where);
+  if (path.find('\0') != std::string::npos) {
+    RaiseFailure(FailureCode::kBadFileName, where, {path, "a name with a 0 byte"});
+  }
+  if (NamesMissingDrive(path)) {
+    RaiseFailure(FailureCode::kDeviceUnavailable, where, {path, "no such drive"});
+  }
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   WaitForLock([&] {
@@ -174,19 +211,20 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
     error = GetLastError();
     return handle != INVALID_HANDLE_VALUE || !IsLocked(error);
   });
-  if (handle == INVALID_HANDLE_VALUE) RaiseHostError(error, request.kind, where);
+  if (handle == INVALID_HANDLE_VALUE) RaiseHostError(error, request.kind, where, path);
+  bool created = request.disposition == OPEN_ALWAYS && error != ERROR_ALREADY_EXISTS;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
     error = GetLastError();
     CloseHandle(handle);
-    RaiseHostError(error, request.kind, where);
+    RaiseHostError(error, request.kind, where, path);
   }
   // The inputs are data files, not a device or a pipe.
   if (request.kind == HostAccess::kOpenInput && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    RaiseHostError(ERROR_ACCESS_DENIED, request.kind, where);
+    RaiseHostError(ERROR_ACCESS_DENIED, request.kind, where, path);
   }
-  return std::make_unique<Win32File>(handle, info, request.written);
+  return std::make_unique<Win32File>(handle, path, info, created, request.written);
 }
 
 bool IsConsole(DWORD which) {
@@ -212,16 +250,45 @@ class Win32Host final : public Host {
   // Windows flushes file by file.
   void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
-  bool CanRead(std::string_view name) override {
+  ReadProbe ProbeForReading(std::string_view name) override {
     std::string path(name);
-    if (NamesMissingDrive(path)) return false;
+    if (NamesMissingDrive(path)) return {false, path, "no such drive"};
     // Read only, deny none: others may hold the file open for any access.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      // Held by the BBS for a moment: present, and the scan's open waits for it.
+      if (IsLocked(error)) return {true, path, ""};
+      return {false, path, SystemMessage(error)};
+    }
     CloseHandle(handle);
-    return true;
+    return {true, path, ""};
+  }
+
+  void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
+    std::string path(name);
+    HANDLE handle = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info) && info.nFileSizeLow == 0 &&
+        info.nFileSizeHigh == 0 && IdentityOf(info) == identity) {
+      FILE_DISPOSITION_INFO remove = {TRUE};
+      SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+    }
+    CloseHandle(handle);
+  }
+
+  // Windows names ignore letter case: a name matches one file at most.
+  std::vector<std::string> MatchingNames(std::string_view name) override {
+    std::string path(name);
+    if (NamesMissingDrive(path) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return {};
+    }
+    return {path};
   }
 
   void WriteConsole(std::string_view bytes) override {
@@ -234,6 +301,13 @@ class Win32Host final : public Host {
       }
       bytes.remove_prefix(put);
     }
+  }
+
+  void WriteDiagnostic(std::string_view line) override {
+    std::string bytes = std::string(line) + "\r\n";
+    DWORD put = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
+              nullptr);
   }
 
   bool ConsoleIsInteractive() override {

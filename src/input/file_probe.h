@@ -14,4 +14,7 @@ inline constexpr std::int16_t kAbsent = 0;
 // probed up to its first 0 byte and its first 79 bytes. Leaves nothing open or changed.
 std::int16_t FileExists(Host& host, std::string_view path);
 
+// The probe behind FileExists, with the name the host tried and its words for what it found.
+ReadProbe ProbeFile(Host& host, std::string_view path);
+
 }  // namespace galdern

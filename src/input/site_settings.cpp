@@ -25,6 +25,7 @@ SiteSettings ReadSiteSettings(Host& host) {
   settings.bbsName = ReadField<31>(*config, 1258);
   settings.systemDir = ReadField<61>(*config, 1056);
   settings.source = config->Identity();
+  settings.sourceCreated = config->WasCreated();
   config->Close();
   return settings;
 }

@@ -13,8 +13,9 @@ struct SiteSettings {
   std::string outputDir;  // prefix of the report file names, used as stored
   std::string userDir;    // prefix of "users.bbs", used as stored
   std::string bbsName;
-  std::string systemDir;  // the BBS's DOS name of the current directory; never shown
-  FileIdentity source;    // the file they were read from
+  std::string systemDir;       // the BBS's DOS name of the current directory; never shown
+  FileIdentity source;         // the file they were read from
+  bool sourceCreated = false;  // this run created it, empty
 };
 
 // Reads the settings from the configuration file in the current directory, creating it empty

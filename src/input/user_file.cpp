@@ -1,6 +1,7 @@
 #include "input/user_file.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "input/counted_text.h"
@@ -39,7 +40,11 @@ RankedUser DecodeUserRecord(std::string_view record) {
 FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table) {
   std::unique_ptr<File> file = host.OpenForReading(path);
   std::uint64_t recordCount = file->Size() / kUserRecordSize;
-  if (recordCount > kMaxUserRecords) RaiseFailure(FailureCode::kOverflow);
+  if (recordCount > kMaxUserRecords) {
+    RaiseFailure(FailureCode::kOverflow, SourceLocation::current(),
+                 {"", std::to_string(recordCount) + " records; a run counts at most " +
+                          std::to_string(kMaxUserRecords)});
+  }
 
   std::vector<char> block(kRecordsPerBlock * kUserRecordSize);
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {

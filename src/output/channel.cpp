@@ -14,6 +14,8 @@ bool NamesConsole(std::string_view name) {
   return true;
 }
 
+FailureDetail DiskFullDetail() { return {"", "the disk, or the file-size limit, took no more"}; }
+
 }  // namespace
 
 void Channels::OpenForOutput(std::string_view name, int number, SourceLocation where) {
@@ -29,8 +31,12 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
   for (const auto& [other, open] : open_) {
     held = held || (open.file && open.file->Identity() == identity);
   }
-  if (held) RaiseFailure(FailureCode::kFileAlreadyOpen, where);
+  if (held) {
+    RaiseFailure(FailureCode::kFileAlreadyOpen, where,
+                 {"", "the same file as one the run reads or has written"});
+  }
   open_.try_emplace(number, std::move(file));
+  openedAFile_ = true;
 }
 
 void Channels::CloseChannel(int number, SourceLocation where) {
@@ -39,7 +45,7 @@ void Channels::CloseChannel(int number, SourceLocation where) {
   Channel& channel = node.mapped();
   if (!channel.file) return;
   // On a full disk the file is closed as the node goes; what the disk took stays in it.
-  if (!WriteOut(channel, where)) RaiseFailure(FailureCode::kDiskFull, where);
+  if (!WriteOut(channel, where)) RaiseFailure(FailureCode::kDiskFull, where, DiskFullDetail());
   channel.file->Close(where);
 }
 
@@ -83,7 +89,7 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
     if (channel.bufferCount == kDiskBufferSize && !WriteOut(channel, where)) {
       // A full disk closes the channel at once; what the disk took stays in the file.
       open_.erase(number);
-      RaiseFailure(FailureCode::kDiskFull, where);
+      RaiseFailure(FailureCode::kDiskFull, where, DiskFullDetail());
     }
     std::size_t room = kDiskBufferSize - channel.bufferCount;
     std::size_t taken = std::min(room, bytes.size());

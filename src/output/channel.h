@@ -41,6 +41,8 @@ class Channels {
   // fails with "File already open", before anything is written to it or cut off.
   void ProtectInput(FileIdentity input) { inputs_.push_back(input); }
   bool IsOpen(int number) const { return open_.contains(number); }
+  // True once a disk file has been opened on a channel in this run.
+  bool OpenedAFile() const { return openedAFile_; }
 
   void WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
                   SourceLocation where = SourceLocation::current());
@@ -70,6 +72,7 @@ class Channels {
   Host& host_;
   std::map<int, Channel> open_;
   std::vector<FileIdentity> inputs_;
+  bool openedAFile_ = false;
 };
 
 }  // namespace galdern

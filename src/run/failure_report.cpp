@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "run/diagnostic.h"
 #include "run/run.h"
 
 namespace galdern {
@@ -22,7 +23,8 @@ void WriteReportLine(Host& host, const RunFailure& failure) {
 
 }  // namespace
 
-int FailureReport(Host& host, Channels& channels, const RunFailure& failure) {
+int FailureReport(Host& host, Channels& channels, const RunFailure& failure,
+                  std::string_view subject) {
   WriteReportLine(host, failure);
   for (;;) {
     try {
@@ -33,6 +35,9 @@ int FailureReport(Host& host, Channels& channels, const RunFailure& failure) {
       WriteReportLine(host, another);
     }
   }
+  FailureDetail detail = failure.detail();
+  if (detail.reason.empty()) detail.reason = FailureMessage(failure.code());
+  host.WriteDiagnostic(DiagnosticLine(subject, detail));
   if (host.ConsoleIsInteractive()) {
     host.WriteConsole("\r\nHit any key to return to system");
     host.WaitForKey();

@@ -1,6 +1,8 @@
 #include "run/run.h"
 
 #include <exception>
+#include <new>
+#include <optional>
 
 #include "input/file_probe.h"
 #include "input/site_settings.h"
@@ -11,6 +13,7 @@
 #include "output/summary_report.h"
 #include "output/text.h"
 #include "ranking/rank_table.h"
+#include "run/diagnostic.h"
 #include "run/failure_report.h"
 
 namespace galdern {
@@ -27,6 +30,12 @@ void WriteBanner(Channels& channels) {
   channels.WritePlain(kConsoleChannel, {}, true);
 }
 
+// What the end of a run needs to know of the run so far.
+struct RunState {
+  std::string subject;                        // the file being worked on, as the run names it
+  std::optional<FileIdentity> createdConfig;  // a Config.Ra that this run created, empty
+};
+
 void ShowProgress(Channels& channels, std::string_view fileName) {
   channels.WritePlain(kConsoleChannel, {" \xFE Generando... "}, false);
   channels.WritePlain(kConsoleChannel, {fileName}, true);
@@ -39,19 +48,42 @@ int EndRun(Host& host, Channels& channels, int status) {
   return status;
 }
 
-int ErrorExit(Host& host, Channels& channels, std::string_view message) {
+// The error line of the missing user file, and the diagnostic line with what the host tried.
+int ErrorExit(Host& host, Channels& channels, std::string_view userFilePath,
+              const ReadProbe& probe) {
+  std::string message = Joined({"El archivo \"", userFilePath, "\" no existe"});
   channels.WritePlain(kConsoleChannel, {" ** error: ", message, ".", "\x07"}, true);
+  host.WriteDiagnostic(DiagnosticLine(userFilePath, {probe.hostName, probe.reason}));
   return EndRun(host, channels, kExitUserFileMissing);
 }
 
+// Says which file the run uses when several match a name without regard to case.
+void WarnOfNamesakes(Host& host, std::string_view subject, std::string_view hostName) {
+  std::vector<std::string> names = host.MatchingNames(hostName);
+  if (names.size() > 1) host.WriteDiagnostic(NamesakeWarning(subject, names));
+}
+
+// A run that wrote no report was most likely started in the wrong directory: the empty
+// Config.Ra it created there goes again, so that it cannot shadow the BBS's own file when that
+// is copied in later. A Config.Ra that was there before the run always stays.
+void RemoveStrayConfig(Host& host, const Channels& channels, const RunState& state) {
+  if (state.createdConfig && !channels.OpenedAFile()) {
+    host.RemoveCreatedFile(kConfigFileName, *state.createdConfig);
+  }
+}
+
 void WriteReports(Host& host, Channels& channels, const RankTable& table,
-                  const SiteSettings& settings, const SystemDirectory& systemDir) {
+                  const SiteSettings& settings, const SystemDirectory& systemDir, RunState& state) {
+  auto showProgress = [&channels, &state](std::string_view name) {
+    state.subject = name;
+    ShowProgress(channels, name);
+  };
   ReportInputs inputs{host,
                       channels,
                       table,
                       settings.outputDir,
                       settings.bbsName,
-                      [&channels](std::string_view name) { ShowProgress(channels, name); },
+                      showProgress,
                       [&systemDir](std::string_view name) { return systemDir.HostName(name); }};
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
@@ -61,23 +93,35 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   }
 }
 
-int RunSequence(Host& host, Channels& channels) {
+int RunSequence(Host& host, Channels& channels, RunState& state) {
   channels.OpenForOutput(kConsoleDevice, kConsoleChannel);
   WriteBanner(channels);
+  state.subject = kConfigFileName;
   SiteSettings settings = ReadSiteSettings(host);
+  if (settings.sourceCreated) state.createdConfig = settings.source;
+  WarnOfNamesakes(host, kConfigFileName, kConfigFileName);
   channels.ProtectInput(settings.source);
   SystemDirectory systemDir(settings.systemDir);
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
   std::string_view userFile = systemDir.HostName(userFilePath);
-  if (FileExists(host, userFile) != kPresent) {
-    return ErrorExit(host, channels, Joined({"El archivo \"", userFilePath, "\" no existe"}));
-  }
+  state.subject = userFilePath;
+  ReadProbe probe = ProbeFile(host, userFile);
+  if (!probe.readable) return ErrorExit(host, channels, userFilePath, probe);
+  WarnOfNamesakes(host, userFilePath, userFile);
   RankTable table;
   channels.ProtectInput(ScanUserFile(host, userFile, table));
-  WriteReports(host, channels, table, settings, systemDir);
+  WriteReports(host, channels, table, settings, systemDir, state);
   channels.WritePlain(kConsoleChannel, {}, true);
+  state.subject.clear();  // the end of the run concerns every report
   return EndRun(host, channels, kExitComplete);
+}
+
+// A failure that the program did not raise itself: no file is concerned, what failed is.
+int UnforeseenFailure(Host& host, Channels& channels, std::string reason) {
+  RunFailure failure(FailureCode::kUnprintableError, SourceLocation::current(),
+                     {"", std::move(reason)});
+  return FailureReport(host, channels, failure, "");
 }
 
 }  // namespace
@@ -93,15 +137,19 @@ std::string UserFilePath(std::string_view userDir) {
 
 int Run(Host& host) {
   Channels channels(host);
+  RunState state;
+  int status = kExitFailure;
   try {
-    return RunSequence(host, channels);
+    status = RunSequence(host, channels, state);
   } catch (const RunFailure& failure) {
-    return FailureReport(host, channels, failure);
-  } catch (const std::exception&) {
-    // Not raised by the program itself (the library ran out of memory, say): still one report.
-    return FailureReport(host, channels,
-                         RunFailure(FailureCode::kUnprintableError, SourceLocation::current()));
+    status = FailureReport(host, channels, failure, state.subject);
+  } catch (const std::bad_alloc&) {
+    status = UnforeseenFailure(host, channels, "out of memory");
+  } catch (const std::exception& e) {
+    status = UnforeseenFailure(host, channels, e.what());
   }
+  RemoveStrayConfig(host, channels, state);
+  return status;
 }
 
 }  // namespace galdern

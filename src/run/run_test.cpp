@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <regex>
 
 #include "console_text.h"
@@ -178,6 +179,16 @@ TEST_F(RunTest, AnExceptionFromTheLibraryIsAnUnprintableError) {
   EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") +
                             "\r\nUnprintable error in module GALDERN  at address 0001:####\r\n",
                         MaskLines(broken.console)));
+  EXPECT_EQ(broken.diagnostics, "galdern: no clock\n") << "what failed, not the report file";
+}
+
+TEST_F(RunTest, RunningOutOfMemoryIsNamedAsSuch) {
+  WriteBbs({"", "", "X"}, fixture::GoldenUsers());
+  struct NoMemory final : DelegatingHost {
+    Date Today() override { throw std::bad_alloc(); }
+  } starved;
+  EXPECT_EQ(galdern::Run(starved), kExitFailure);
+  EXPECT_EQ(starved.diagnostics, "galdern: out of memory\n");
 }
 
 }  // namespace

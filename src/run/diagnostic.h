@@ -1,0 +1,23 @@
+// The one line a failed run writes to the standard error, in the form command-line tools use,
+// so that a sysop reading the night's log learns which file failed and why.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/failure.h"
+
+namespace galdern {
+
+inline constexpr std::string_view kProgramName = "galdern";
+
+// "galdern: NAME (HOST NAME): REASON": the file as the run names it (as stored in Config.Ra)
+// and, where it differs, the name the host used; without a file, what failed.
+std::string DiagnosticLine(std::string_view subject, const FailureDetail& detail);
+
+// The warning for a name that several files match without regard to case: the first is the one
+// the run uses.
+std::string NamesakeWarning(std::string_view subject, const std::vector<std::string>& names);
+
+}  // namespace galdern

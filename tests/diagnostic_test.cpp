@@ -1,0 +1,153 @@
+// What a sysop reads in the night's log when a run fails: one line on the standard error that
+// names the file as Config.Ra names it, the name the host used, and the system's own words.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct DiagnosticCase {
+  const char* failure;
+  fixture::ConfigFixture config;
+  std::function<void(const BbsDir&)> prepare;
+  int status;
+  std::string line;    // on a POSIX host
+  std::string prefix;  // what Windows shows too: its own words follow
+  bool posixOnly = false;
+};
+
+TEST(DiagnosticTest, EveryFailedRunNamesItsFileAndTheReason) {
+  const auto none = [](const BbsDir&) {};
+  const DiagnosticCase cases[] = {
+      {"a report directory that is missing",
+       {"NOWHERE\\", "", "X"},
+       none,
+       2,
+       "galdern: NOWHERE\\Ranking.Asc (NOWHERE/Ranking.Asc): No such file or directory",
+       "galdern: NOWHERE\\Ranking.Asc"},
+      {"a DOS report directory beneath the system directory that is missing",
+       {"E:\\BBS\\ANSI\\", "", "X", 1289, "E:\\BBS\\"},
+       none,
+       2,
+       "galdern: E:\\BBS\\ANSI\\Ranking.Asc (ANSI/Ranking.Asc): No such file or directory",
+       "galdern: E:\\BBS\\ANSI\\Ranking.Asc",
+       true},
+      {"a drive that is not beneath the system directory",
+       {"D:\\TXT\\", "", "X"},
+       none,
+       2,
+       "galdern: D:\\TXT\\Ranking.Asc: a DOS drive that this system does not have",
+       "galdern: D:\\TXT\\Ranking.Asc",
+       true},
+      {"a byte the name rules reject",
+       {"A+B\\", "", "X"},
+       none,
+       2,
+       "galdern: A+B\\Ranking.Asc: a byte that DOS file names may not hold",
+       "galdern: A+B\\Ranking.Asc",
+       true},
+      {"a directory with a report's name",
+       {"", "", "X"},
+       [](const BbsDir& d) { fs::create_directory(d / "Ranking.Ans"); },
+       2,
+       "galdern: Ranking.Ans: Is a directory",
+       "galdern: Ranking.Ans"},
+      {"a report that leads to the user file",
+       {"", "", "X"},
+       [](const BbsDir& d) { fs::create_hard_link(d / "users.bbs", d / "Inicial.Asc"); },
+       2,
+       "galdern: Inicial.Asc: the same file as one the run reads or has written",
+       "galdern: Inicial.Asc: the same file"},
+      {"a missing user file",
+       {"", "NOWHERE\\", "X"},
+       none,
+       1,
+       "galdern: nowhere\\users.bbs (nowhere/users.bbs): No such file or directory",
+       "galdern: nowhere\\users.bbs"},
+      {"a user file too long to count",
+       {"", "", "X"},
+       [](const BbsDir& d) { fs::resize_file(d / "users.bbs", 32768 * 1016); },
+       2,
+       "galdern: users.bbs: 32768 records; a run counts at most 32767",
+       "galdern: users.bbs: 32768 records"},
+      {"a Config.Ra that is a FIFO",
+       {"", "", "X"},
+       [](const BbsDir& d) {
+         fs::remove(d / "Config.Ra");
+         mkfifo((d / "Config.Ra").c_str(), 0644);
+       },
+       2,
+       "galdern: Config.Ra: Permission denied (not a regular file)",
+       "",
+       true},
+  };
+  for (const DiagnosticCase& c : cases) {
+    if (c.posixOnly && UnderWine()) continue;
+    SCOPED_TRACE(c.failure);
+    BbsDir dir;
+    LayOut(dir, c.config);
+    c.prepare(dir);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, c.status);
+    if (UnderWine()) {
+      EXPECT_THAT(run.errors, StartsWith(c.prefix));
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    } else {
+      EXPECT_EQ(run.errors, c.line + "\n");
+    }
+  }
+}
+
+TEST(DiagnosticTest, ACompleteRunWritesNothingThere) {
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(DiagnosticTest, AFileSizeLimitNamesTheReportThatDidNotFit) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "needs prlimit";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the disk, or the file-size limit, took no more\n");
+}
+
+TEST(DiagnosticTest, AWriteBackErrorAtTheEndNamesAReportOfThatFileSystem) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  RunResult run = RunGaldern(
+      dir, {.shell = "eval \"strace -qq -o /dev/null -e trace=syncfs -e inject=syncfs:error=EIO "
+                     "$GALDERN\""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.console, HasSubstr("Device I/O error in module GALDERN "));
+  EXPECT_EQ(run.errors, "galdern: Ranking.Asc: Input/output error (syncing its file system)\n");
+}
+
+TEST(DiagnosticTest, AnUnreadableConfigRaIsNamedWithTheSystemsWords) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  fs::permissions(dir / "Config.Ra", fs::perms::none);
+  RunResult run = RunGaldern(dir, {.unprivileged = true});
+  fs::permissions(dir / "Config.Ra", fs::perms::owner_read | fs::perms::owner_write);
+  if (!RunningAsRoot() && run.status == 0) GTEST_SKIP() << "file modes do not hold here";
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "galdern: Config.Ra: Permission denied\n");
+}
+
+}  // namespace
+}  // namespace galdern::e2e
