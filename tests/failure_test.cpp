@@ -166,34 +166,44 @@ TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
   }
 }
 
+// A file that another Windows program holds without sharing is waited for, and refused after
+// ten seconds; a held user file is present all the same, never "no existe".
 TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissionDenied) {
   if (!UnderWine()) GTEST_SKIP() << "Windows sharing modes; runs under Wine";
   LayOutWith("");
+  const std::pair<const char*, std::string> cases[] = {
+      {"Ranking.Asc", FailedAt(0, "", "Permission denied")},
+      {"users.bbs", std::string(kOpening) + ReportLine("Permission denied")},
+  };
   fs::path holder = fs::path(ProgramCommand().back()).parent_path() / "hold_file.exe";
-  int toHolder[2], fromHolder[2];
-  ASSERT_EQ(pipe(toHolder), 0);
-  ASSERT_EQ(pipe(fromHolder), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(toHolder[0], STDIN_FILENO);
-    dup2(fromHolder[1], STDOUT_FILENO);
+  for (const auto& [held, console] : cases) {
+    SCOPED_TRACE(held);
+    int toHolder[2], fromHolder[2];
+    ASSERT_EQ(pipe(toHolder), 0);
+    ASSERT_EQ(pipe(fromHolder), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      dup2(toHolder[0], STDIN_FILENO);
+      dup2(fromHolder[1], STDOUT_FILENO);
+      close(toHolder[1]);
+      close(fromHolder[0]);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      execlp("wine", "wine", holder.c_str(), held, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toHolder[0]);
+    close(fromHolder[1]);
+    char said[8] = {};
+    ASSERT_GT(read(fromHolder[0], said, 4), 0);
+    ASSERT_STREQ(said, "held");
+    RunResult run = RunGaldern(dir);
     close(toHolder[1]);
     close(fromHolder[0]);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execlp("wine", "wine", holder.c_str(), "Ranking.Asc", static_cast<char*>(nullptr));
-    _exit(127);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(console));
+    EXPECT_THAT(run.errors, ::testing::StartsWith("galdern: " + std::string(held) + ": "));
   }
-  close(toHolder[0]);
-  close(fromHolder[1]);
-  char said[8] = {};
-  ASSERT_GT(read(fromHolder[0], said, 4), 0);
-  ASSERT_STREQ(said, "held");
-  RunResult run = RunGaldern(dir);
-  close(toHolder[1]);
-  close(fromHolder[0]);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")));
 }
 
 // A run on a pseudo-terminal: its console is the terminal, both for input and output.

@@ -43,6 +43,10 @@ TEST(ViewerTest, ShowsAReportAndItsUsage) {
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, ::testing::StartsWith("usage: galdern-view [--html] FILE\n"));
   EXPECT_EQ(help.err, "");
+  ViewResult version = View(dir, "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("galdern-view [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(version.err, "");
 }
 
 TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
@@ -50,7 +54,8 @@ TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
   BbsDir dir;
   dir.Write("Inicial.Ans", "x");
   for (const char* arguments :
-       {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text", "--help --html"}) {
+       {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text", "--help --html",
+        "--version Inicial.Ans"}) {
     ViewResult result = View(dir, arguments);
     EXPECT_EQ(result.status, 2) << arguments;
     EXPECT_EQ(result.out, "") << arguments;

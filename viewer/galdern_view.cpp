@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: galdern-view [--html] FILE\n"
+    "       galdern-view --version\n"
     "Shows a GALDERN display file (.Asc or .Ans, code page 437) as a caller sees it, in UTF-8\n"
     "on standard output; with --html as one self-contained HTML page. See man galdern-view.\n";
 
@@ -35,6 +36,10 @@ int Usage(std::FILE* to, int status) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") return Usage(stdout, 0);
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::fputs("galdern-view " GALDERN_VERSION "\n", stdout);
+    return 0;
+  }
   bool html = argc == 3 && std::string_view(argv[1]) == "--html";
   bool plain = argc == 2 && !std::string_view(argv[1]).starts_with("--");
   if (!html && !plain) return Usage(stderr, 2);

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::string_view kPauseMarker = "\u23CE";  // ⏎
 constexpr int kPageWidth = 79;
+// A caller's terminal: a character past the last column goes to the start of the next line.
+// One that fills the last column waits there, so a line of exactly 80 does not wrap.
+constexpr int kTerminalColumns = 80;
 
 struct Style {
   bool bold = false;
@@ -23,6 +26,8 @@ struct Sink {
   std::function<void()> pageBreak;
   std::function<void()> pause;
   std::function<void(Style)> style;
+  // The line goes on at the start of the next one, as a caller's terminal wraps it.
+  std::function<void()> wrap;
 };
 
 // A control byte as its control picture (␁ to ␟, ␛, ␡) rather than the DOS screen's glyph: a
@@ -48,6 +53,12 @@ std::size_t SequenceAt(std::string_view bytes, std::size_t pos, char& final, int
 
 void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
   Style style;
+  int column = 0;  // characters shown on the line so far, wrapped lines included
+  auto show = [&](std::string_view utf8) {
+    if (column > 0 && column % kTerminalColumns == 0) sink.wrap();
+    ++column;
+    sink.text(utf8);
+  };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
     char final = 0;
@@ -56,6 +67,7 @@ void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
     if (c == 0x1B && variant == Variant::kAnsi) sequence = SequenceAt(bytes, i, final, number);
     if (sequence && final == 'J' && number == 2) {
       sink.pageBreak();
+      column = 0;
       i += sequence - 1;
     } else if (sequence && final == 'm' && (number == 0 || number == 1 || number == 5)) {
       style = number == 0   ? Style{}
@@ -65,17 +77,19 @@ void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
       i += sequence - 1;
     } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       sink.lineEnd();
+      column = 0;
       ++i;
     } else if (c == 0x0C && variant == Variant::kPlain) {
       sink.pageBreak();
+      column = 0;
     } else if (c == 0x01) {
-      sink.pause();
+      sink.pause();  // the BBS stops here; the caller sees nothing
     } else if (c == 0x00) {
-      sink.text(" ");
+      show(" ");
     } else if (c < 0x20 || c == 0x7F) {
-      sink.text(ControlPicture(c));
+      show(ControlPicture(c));
     } else {
-      sink.text(code_page::FromCp437(std::string_view(&bytes[i], 1)));
+      show(code_page::FromCp437(std::string_view(&bytes[i], 1)));
     }
   }
 }
@@ -121,10 +135,19 @@ Variant VariantOf(std::string_view fileName) {
 std::string ToTerminal(std::string_view bytes, Variant variant) {
   std::string out;
   bool lineOpen = false;
+  bool wrapped = false;  // the rest of the line is shown in reverse video
+  auto unwrap = [&] {
+    if (wrapped) out += variant == Variant::kAnsi ? "\x1B[27m" : "\x1B[0m";
+    wrapped = false;
+  };
   Sink sink{
       [&](std::string_view utf8) { out += utf8, lineOpen = true; },
-      [&] { out += "\n", lineOpen = false; },
       [&] {
+        unwrap();
+        out += "\n", lineOpen = false;
+      },
+      [&] {
+        unwrap();
         if (lineOpen) out += "\n";
         out += Rule() + "\n";
         lineOpen = false;
@@ -134,6 +157,11 @@ std::string ToTerminal(std::string_view bytes, Variant variant) {
         out += "\x1B[0m";
         if (style.bold) out += "\x1B[1m";
         if (style.blink) out += "\x1B[5m";
+        if (wrapped) out += "\x1B[7m";
+      },
+      [&] {
+        out += wrapped ? "\n" : "\n\x1B[7m";
+        wrapped = true;
       },
   };
   Walk(bytes, variant, sink);
@@ -149,27 +177,45 @@ std::string ToHtml(std::string_view bytes, Variant variant, std::string_view tit
     spanOpen = false;
   };
   Style current;
+  bool wrapped = false;  // the rest of the line went past the caller's last column
+  auto openSpan = [&] {
+    if (!current.bold && !current.blink && !wrapped) return;
+    std::string classes = std::string(current.bold ? "b" : "") + (current.blink ? " k" : "");
+    if (wrapped) classes += classes.empty() ? "w" : " w";
+    body += "<span class=\"" + classes + "\"";
+    if (wrapped) body += " title=\"m\u00E1s de 80 columnas: el terminal la parte aqu\u00ED\"";
+    body += ">";
+    spanOpen = true;
+  };
   Sink sink{
       [&](std::string_view utf8) { body += HtmlEscaped(utf8); },
-      [&] { body += "\n"; },
+      [&] {
+        if (wrapped) {
+          closeSpan();
+          wrapped = false;
+          body += "\n";
+          openSpan();
+        } else {
+          body += "\n";
+        }
+      },
       [&] {
         closeSpan();
+        wrapped = false;
         if (!body.empty()) body += "</pre>\n<hr>\n<pre>";  // none before the first page
-        if (current.bold || current.blink) {
-          body += std::string("<span class=\"") + (current.bold ? "b" : "") +
-                  (current.blink ? " k" : "") + "\">";
-          spanOpen = true;
-        }
+        openSpan();
       },
       [&] { body += "<span class=\"pause\" title=\"pausa: el BBS espera Enter\">\u23CE</span>"; },
       [&](Style style) {
         closeSpan();
         current = style;
-        if (style.bold || style.blink) {
-          body += std::string("<span class=\"") + (style.bold ? "b" : "") +
-                  (style.blink ? " k" : "") + "\">";
-          spanOpen = true;
-        }
+        openSpan();
+      },
+      [&] {
+        closeSpan();
+        wrapped = true;
+        body += "\n";
+        openSpan();
       },
   };
   Walk(bytes, variant, sink);
@@ -185,6 +231,7 @@ std::string ToHtml(std::string_view bytes, Variant variant, std::string_view tit
          ".k { animation: blink 1s steps(1) infinite; }\n"
          "@keyframes blink { 50% { visibility: hidden; } }\n"
          ".pause { color: #5f5; }\n"
+         ".w { background: #a00; color: #fff; }\n"
          "</style>\n</head>\n<body>\n<pre>" +
          body + "</pre>\n</body>\n</html>\n";
 }

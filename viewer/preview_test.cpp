@@ -50,5 +50,37 @@ TEST(PreviewTest, AnHtmlPage) {
   EXPECT_NE(twoPages.find("<pre>a\n</pre>\n<hr>\n<pre>b\n</pre>"), std::string::npos) << twoPages;
 }
 
+// A caller's terminal has 80 columns: what goes past them lands on the next line, and the
+// preview shows it there, marked, instead of on one long line.
+TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
+  const std::string eighty(80, 'x');
+  struct Case {
+    const char* shape;
+    std::string bytes;
+    Variant variant;
+    std::string terminal;
+  };
+  const Case cases[] = {
+      {"79 columns", std::string(79, 'x') + "\r\n", Variant::kPlain, std::string(79, 'x') + "\n"},
+      {"exactly 80: the cursor waits in the last column", eighty + "\r\n", Variant::kPlain,
+       eighty + "\n"},
+      {"81", eighty + "y\r\n", Variant::kPlain, eighty + "\n\x1B[7my\x1B[0m\n"},
+      {"161: two wraps", eighty + eighty + "z\r\n", Variant::kPlain,
+       eighty + "\n\x1B[7m" + eighty + "\nz\x1B[0m\n"},
+      {"style strings take no column", "\x1B[1m" + eighty + "\x1B[0m\xB3\r\n", Variant::kAnsi,
+       "\x1B[0m\x1B[1m" + eighty + "\x1B[0m\n\x1B[7m\u2502\x1B[27m\n\x1B[0m"},
+      {"a page break starts a new line", eighty + "\x0C" + "y\r\n", Variant::kPlain,
+       eighty + "\n" + Rule() + "\ny\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToTerminal(c.bytes, c.variant), c.terminal) << c.shape;
+  }
+  std::string html = ToHtml(eighty + "yz\r\nok\r\n", Variant::kPlain, "x");
+  EXPECT_NE(html.find(eighty + "\n<span class=\"w\""), std::string::npos) << html;
+  EXPECT_NE(html.find(">yz</span>\nok\n"), std::string::npos) << html;
+  std::string bold = ToHtml("\x1B[1m" + eighty + "y\x1B[0m\r\n", Variant::kAnsi, "x");
+  EXPECT_NE(bold.find(eighty + "</span>\n<span class=\"b w\""), std::string::npos) << bold;
+}
+
 }  // namespace
 }  // namespace galdern::preview
