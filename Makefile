@@ -101,6 +101,16 @@ test-package: package end-to-end-tests
 	  test -f $(BUILD)/package-root/usr/$$file || { echo "not in the package: $$file"; exit 1; }; \
 	done
 	grep -q '^License: Expat$$' $(BUILD)/package-root/usr/share/doc/galdern/copyright
+	grep -qx 'ExecStart=/usr/bin/galdern' $(BUILD)/package-root/usr/lib/systemd/system/galdern@.service
+	rm -rf $(BUILD)/install-root
+	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/package --prefix /usr/local >/dev/null
+	test -x $(BUILD)/install-root/usr/local/bin/galdern
+	grep -qx 'ExecStart=/usr/local/bin/galdern' \
+	  $(BUILD)/install-root/usr/local/lib/systemd/system/galdern@.service
+	if LC_ALL=C man -l $(BUILD)/package-root/usr/share/man/man1/galdern.1.gz | col -b | \
+	  grep -E 'Dir(users|Ranking|Inicial)'; then echo "man page: names run together"; exit 1; fi
+	LC_ALL=C.UTF-8 man -l $(BUILD)/package-root/usr/share/man/man1/galdern.1.gz | col -b | \
+	  grep -q '■ Generando'
 	for page in $(BUILD)/package-root/usr/share/man/man1/*.1.gz; do \
 	  if LC_ALL=C man --warnings -l $$page 2>&1 >/dev/null | grep .; then exit 1; fi; \
 	done
