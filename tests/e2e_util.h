@@ -215,6 +215,12 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   return result;
 }
 
+// Runs the program with a time limit, so that a run that waits for ever fails the test instead
+// of holding it.
+inline RunResult RunWithin(const BbsDir& dir, int seconds) {
+  return RunGaldern(dir, {.shell = "eval \"timeout " + std::to_string(seconds) + " $GALDERN\""});
+}
+
 // What the console of the program under test shows of code page 437 console bytes: on a POSIX
 // host each byte as its character in UTF-8, line ends kept, the bell only for a terminal (no pipe
 // or file of these tests is one) and 0xFF never; on Windows the bytes themselves.

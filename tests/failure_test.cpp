@@ -206,6 +206,36 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
   }
 }
 
+// A user file that is there but holds no data of its own is refused as such at the scan, never
+// reported missing; a directory of that name is no file at all.
+TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
+  SKIP_UNDER_WINE();
+  struct Case {
+    const char* kind;
+    std::function<void(const fs::path&)> make;
+    int status;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 2,
+       std::string(kOpening) + ReportLine("Path/File access error")},
+      {"a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 2,
+       std::string(kOpening) + ReportLine("Path/File access error")},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, 1,
+       std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\x07\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    BbsDir dir;
+    dir.Write("Config.Ra", fixture::EncodeConfig({"", "", "X"}));
+    c.make(dir / "users.bbs");
+    RunResult run = RunWithin(dir, 20);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_FALSE(dir.Has("Ranking.Asc"));
+  }
+}
+
 // A run on a pseudo-terminal: its console is the terminal, both for input and output.
 class KeyPromptTest : public FailingRunTest {
  protected:

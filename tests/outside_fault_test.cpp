@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -135,10 +136,38 @@ TEST_F(OutsideFaultTest, AReportLinkedToAnInputIsRefused) {
   }
 }
 
-// Runs the program with a time limit, so that a run that waits for ever fails the test instead
-// of holding it.
-RunResult RunWithin(const BbsDir& dir, int seconds) {
-  return RunGaldern(dir, {.shell = "eval \"timeout " + std::to_string(seconds) + " $GALDERN\""});
+// Two report names that lead to one file: the later report is refused before a byte of it is
+// written, so the earlier one stays whole.
+TEST_F(OutsideFaultTest, TwoReportNamesForOneFileLoseNoReport) {
+  struct Case {
+    int pass;  // the report that leads to an earlier one
+    std::function<void(const BbsDir&)> link;
+  };
+  const Case cases[] = {
+      {1, [](const BbsDir& d) { fs::create_hard_link(d / "Ranking.Asc", d / "Ranking.Ans"); }},
+      {1, [](const BbsDir& d) { fs::create_symlink("Ranking.Asc", d / "Ranking.Ans"); }},
+      {2, [](const BbsDir& d) { fs::create_symlink(d / "Ranking.Asc", d / "Inicial.Asc"); }},
+      {3,
+       [](const BbsDir& d) {
+         d.Write("Ranking.Ans", "yesterday");
+         fs::create_hard_link(d / "Ranking.Ans", d / "Inicial.Ans");
+       }},
+  };
+  const std::map<std::string, std::string> today = TodaysReports();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kReports[c.pass]);
+    BbsDir bbs;
+    LayOut(bbs, {"", "", "Mi BBS"});
+    bbs.Write("Ranking.Asc", "yesterday");
+    c.link(bbs);
+    RunResult run = RunGaldern(bbs);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(c.pass, "", "File already open")));
+    EXPECT_EQ(bbs.Read("Ranking.Asc"), today.at("Ranking.Asc"));
+    if (c.pass == 3) {
+      EXPECT_EQ(bbs.Read("Ranking.Ans"), today.at("Ranking.Ans"));
+    }
+  }
 }
 
 TEST_F(OutsideFaultTest, AReportFifoWithoutAReaderFailsAtOnce) {
@@ -173,6 +202,49 @@ TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
   EXPECT_EQ(piped, TodaysReports().at("Inicial.Asc"));
+}
+
+// A report FIFO with a small pipe whose reader holds it open: one that never reads ends the run
+// after ten seconds, one that reads slowly but steadily gets the whole report.
+TEST_F(OutsideFaultTest, AReportFifoReaderGetsTenSecondsForEachStep) {
+  SKIP_UNDER_WINE();
+  const std::string today = TodaysReports().at("Ranking.Asc");
+  for (bool reads : {false, true}) {
+    SCOPED_TRACE(reads ? "a slow reader" : "a reader that never reads");
+    fs::remove(dir / "Ranking.Asc");
+    ASSERT_EQ(mkfifo((dir / "Ranking.Asc").c_str(), 0600), 0);
+    // The test holds a writing end too, so that the reader sees the end only after the run.
+    int reader = open((dir / "Ranking.Asc").c_str(), O_RDONLY | O_NONBLOCK);
+    int writer = open((dir / "Ranking.Asc").c_str(), O_WRONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    fcntl(reader, F_SETFL, 0);
+    std::string piped;
+    std::thread drain([&] {
+      char buffer[512];
+      for (ssize_t got; reads && (got = read(reader, buffer, sizeof buffer)) > 0;) {
+        piped.append(buffer, static_cast<std::size_t>(got));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+    });
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunWithin(dir, 40);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    close(writer);
+    drain.join();
+    close(reader);
+    if (reads) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(piped, today);
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Device unavailable")));
+      EXPECT_EQ(run.errors, "galdern: Ranking.Asc: its reader took nothing for 10 seconds\n");
+      EXPECT_GE(took.count(), 9.5);
+      EXPECT_LT(took.count(), 30);
+    }
+  }
 }
 
 TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {

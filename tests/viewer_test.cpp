@@ -53,9 +53,8 @@ TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   dir.Write("Inicial.Ans", "x");
-  for (const char* arguments :
-       {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text", "--help --html",
-        "--version Inicial.Ans"}) {
+  for (const char* arguments : {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans",
+                                "--text", "--help --html", "--version Inicial.Ans"}) {
     ViewResult result = View(dir, arguments);
     EXPECT_EQ(result.status, 2) << arguments;
     EXPECT_EQ(result.out, "") << arguments;

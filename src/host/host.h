@@ -49,6 +49,8 @@ class File {
   virtual FileIdentity Identity() const = 0;
   // True when the open that gave this file created it.
   virtual bool WasCreated() const { return false; }
+  // False for a device or a pipe, which hold no data of their own.
+  virtual bool IsDiskFile() const { return true; }
 };
 
 // What the presence probe found: whether the file can be read now and, when it cannot, the
@@ -78,9 +80,9 @@ class Host {
   // not be read is synced too. On POSIX each file system that holds one is synced once, so
   // that the report files of a run cost one commit. A write-back error raises.
   virtual void SyncToDisk(SourceLocation where = SourceLocation::current()) = 0;
-  // Whether a regular file of that name can be opened for reading now. A file that another
-  // program holds locked or shared against us counts as readable: the open that follows waits
-  // for it. Leaves nothing open or changed, and never raises.
+  // Whether a file of that name, other than a directory, can be opened for reading now. A file
+  // that another program holds locked or shared against us counts as readable: the open that
+  // follows waits for it. Leaves nothing open or changed, and never raises.
   virtual ReadProbe ProbeForReading(std::string_view name) = 0;
   // Removes the file of that name if it is still the given file and still empty: a file this
   // run created and no longer needs. Leaves it where that cannot be made sure; never raises.

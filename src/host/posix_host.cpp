@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -144,12 +145,18 @@ class PosixFile final : public File {
   }
 
   std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
+    // The run has failed at this FIFO already; closing it must not wait the same time again.
+    if (stalled_) return bytes.size();
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (put == 0) break;
       if (put < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          AwaitRoom(where);
+          continue;
+        }
         // EFBIG: the file-size limit (ulimit -f) is a full disk for this file.
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
         RaiseHostError(errno, HostAccess::kWrite, where, path_);
@@ -182,12 +189,33 @@ class PosixFile final : public File {
 
   FileIdentity Identity() const override { return identity_; }
   bool WasCreated() const override { return created_; }
+  bool IsDiskFile() const override { return regular_; }
 
  private:
+  // A FIFO or a device is written without blocking: a reader that takes nothing for as long as
+  // a lock is waited for ends the run, one that keeps taking bytes gets them all.
+  void AwaitRoom(SourceLocation where) {
+    struct pollfd room = {fd_, POLLOUT, 0};
+    auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      int ready = poll(&room, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+      if (ready > 0) return;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) RaiseHostError(errno, HostAccess::kWrite, where, path_);
+      stalled_ = true;
+      RaiseFailure(FailureCode::kDeviceUnavailable, where,
+                   {path_, "its reader took nothing for " + std::to_string(kLockPatience.count()) +
+                               " seconds"});
+    }
+  }
+
   int fd_;
   std::string path_;
   bool regular_;
   bool created_;
+  bool stalled_ = false;  // its reader took nothing for too long
   dev_t device_;
   FileIdentity identity_;
   SyncList* written_;
@@ -198,6 +226,8 @@ std::optional<std::pair<FailureCode, std::string_view>> NameFault(std::string_vi
   switch (CheckName(name)) {
     case NameVerdict::kDriveLetter:
       return {{FailureCode::kDeviceUnavailable, "a DOS drive that this system does not have"}};
+    case NameVerdict::kNetworkName:
+      return {{FailureCode::kDeviceUnavailable, "a network name, not a path of this system"}};
     case NameVerdict::kBadName:
       return {{FailureCode::kBadFileName, "a byte that DOS file names may not hold"}};
     case NameVerdict::kUsable:
@@ -271,8 +301,6 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) {
     fail(EACCES, " (not a regular file)");
   }
-  // A FIFO with a reader is written to as any file: each write waits until it is taken.
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno);
   bool alreadyOpen = g_openFiles.Has(
       {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
   if (S_ISREG(info.st_mode) &&
@@ -349,9 +377,11 @@ class PosixHost final : public Host {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {false, path, std::strerror(errno)};
     struct stat info;
-    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool directory = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     ::close(fd);
-    return {regular, path, regular ? "" : "not a regular file"};
+    // A FIFO or a device is there: the scan's open refuses it as no data file, which a sysop
+    // must see as such rather than as a missing file.
+    return {!directory, path, directory ? "Is a directory" : ""};
   }
 
   void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {

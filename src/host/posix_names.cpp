@@ -74,6 +74,9 @@ std::vector<std::string_view> SplitParts(std::string_view name) {
 
 NameVerdict CheckName(std::string_view name) {
   if (HasDrive(name)) return NameVerdict::kDriveLetter;
+  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
+    return NameVerdict::kNetworkName;
+  }
   for (char c : name) {
     if (IsRejectedByte(c)) return NameVerdict::kBadName;
   }

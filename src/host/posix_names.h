@@ -11,6 +11,7 @@ namespace galdern {
 enum class NameVerdict {
   kUsable,
   kDriveLetter,  // "C:..." names a drive this host does not have
+  kNetworkName,  // "\\server\share\..." names a network share, not a local path
   kBadName,      // a byte the name rules reject
 };
 

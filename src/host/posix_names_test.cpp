@@ -18,6 +18,10 @@ TEST(CheckNameTest, DrivesAndRejectedBytes) {
       {"\x82t\x82\\users.bbs", NameVerdict::kUsable},  // code page letters pass
       {"C:\\RA\\users.bbs", NameVerdict::kDriveLetter},
       {"z:users.bbs", NameVerdict::kDriveLetter},
+      {"\\\\server\\share\\users.bbs", NameVerdict::kNetworkName},
+      {"//server/share/users.bbs", NameVerdict::kNetworkName},
+      {"\\/server", NameVerdict::kNetworkName},
+      {"\\srv\\bbs\\users.bbs", NameVerdict::kUsable},  // one separator: the root
       {"TXT|\\Ranking.Asc", NameVerdict::kBadName},
       {"TXT\x01\\Ranking.Asc", NameVerdict::kBadName},
       {"TX:T\\Ranking.Asc", NameVerdict::kBadName},

@@ -161,6 +161,7 @@ class Win32File final : public File {
 
   FileIdentity Identity() const override { return identity_; }
   bool WasCreated() const override { return created_; }
+  bool IsDiskFile() const override { return disk_; }
 
  private:
   HANDLE handle_;

@@ -16,8 +16,9 @@ class SystemDirectory {
   explicit SystemDirectory(std::string_view stored);
 
   // The name to hand to the host: the rest after the system directory when name lies beneath
-  // it (ASCII letters without case, "\" and "/" alike), otherwise name itself.
-  std::string_view HostName(std::string_view name) const;
+  // it (ASCII letters without case, "\" and "/" alike, "." and ".." resolved as DOS does
+  // first), otherwise name itself.
+  std::string HostName(std::string_view name) const;
 
  private:
   std::string prefix_;  // ends in a separator; empty when nothing maps

@@ -52,6 +52,30 @@ TEST(SystemDirectoryTest, EveryOtherNameIsGivenAsStored) {
   }
 }
 
+// DOS resolves "." and ".." before anything else: a name that climbs out of the system
+// directory is not beneath it, and one that climbs back in is.
+TEST(SystemDirectoryTest, DotsAreResolvedAsDosResolvesThem) {
+  struct Case {
+    std::string_view name, hostName;
+  };
+  const Case cases[] = {
+      {"E:\\BBS\\..\\..\\outside\\Ranking.Asc", "E:\\BBS\\..\\..\\outside\\Ranking.Asc"},
+      {"E:\\BBS\\..\\Ranking.Asc", "E:\\BBS\\..\\Ranking.Asc"},  // E:\Ranking.Asc
+      {"E:\\..\\BBS\\TXT\\Ranking.Asc", "TXT\\Ranking.Asc"},     // ".." at the root stays
+      {"E:\\BBS\\TXT\\..\\MSG\\users.bbs", "MSG\\users.bbs"},    // climbs back in
+      {"E:\\BBS\\.\\TXT\\Inicial.Asc", "TXT\\Inicial.Asc"},
+      {"e:/bbs/./msg/../msg/users.bbs", "msg\\users.bbs"},
+      {"E:\\BBS\\TXT\\..\\..\\BBS\\users.bbs", "users.bbs"},
+      {"E:\\BBS\\TXT\\..", "E:\\BBS\\TXT\\.."},  // the directory itself
+      {"E:\\BBSX\\..\\BBS\\users.bbs", "users.bbs"},
+      {"E:\\BBS\\...\\users.bbs", "...\\users.bbs"},  // no dot part: a name
+      {"..\\BBS\\users.bbs", "..\\BBS\\users.bbs"},   // relative: as stored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SystemDirectory("E:\\BBS\\").HostName(c.name), c.hostName) << c.name;
+  }
+}
+
 TEST(SystemDirectoryTest, OnlyAsciiLettersIgnoreCase) {
   // 0x80 and 0x87 are the capital and small c cedilla: different bytes, different names.
   EXPECT_EQ(SystemDirectory("C:\\\x80\\").HostName("C:\\\x87\\users.bbs"), "C:\\\x87\\users.bbs");

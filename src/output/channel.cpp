@@ -35,6 +35,8 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
     RaiseFailure(FailureCode::kFileAlreadyOpen, where,
                  {"", "the same file as one the run reads or has written"});
   }
+  // A later report that leads to this file (a link) would replace it: it is held as an input.
+  if (file->IsDiskFile()) inputs_.push_back(identity);
   open_.try_emplace(number, std::move(file));
   openedAFile_ = true;
 }

@@ -38,7 +38,9 @@ class Channels {
   void CloseChannel(int number, SourceLocation where = SourceLocation::current());
   void CloseAllChannels(SourceLocation where = SourceLocation::current());
   // A file the run reads (Config.Ra, the user file): a channel that would open it for output
-  // fails with "File already open", before anything is written to it or cut off.
+  // fails with "File already open", before anything is written to it or cut off. A disk file
+  // opened for output is held the same way for the rest of the run, so that no second report
+  // overwrites it through another name.
   void ProtectInput(FileIdentity input) { inputs_.push_back(input); }
   bool IsOpen(int number) const { return open_.contains(number); }
   // True once a disk file has been opened on a channel in this run.

@@ -52,9 +52,10 @@ TEST_F(ChannelsTest, AnExistingFileKeepsItsContentUntilTheFirstWriteOut) {
 TEST_F(ChannelsTest, ClosingHoldsExactlyWhatWasWritten) {
   for (std::size_t length : {0u, 1u, 511u, 512u, 513u, 600u, 1025u}) {
     WriteFile("Ranking.Asc", std::string(3000, 'o'));
-    channels.OpenForOutput("Ranking.Asc", kReportChannel);
-    channels.WritePlain(kReportChannel, {std::string(length, 'x')}, false);
-    channels.CloseChannel(kReportChannel);
+    Channels run(host);  // a run writes each file once
+    run.OpenForOutput("Ranking.Asc", kReportChannel);
+    run.WritePlain(kReportChannel, {std::string(length, 'x')}, false);
+    run.CloseChannel(kReportChannel);
     EXPECT_EQ(ReadFile("Ranking.Asc"), std::string(length, 'x'));
   }
   EXPECT_EQ(FailureOf([&] { channels.OpenForOutput("NEW\\Made.Ans", kReportChannel); }),
@@ -79,6 +80,25 @@ TEST_F(ChannelsTest, AnInputFileIsNeverWrittenThroughAnotherName) {
   }
   EXPECT_EQ(ReadFile("users.bbs"), "the user file");
   channels.OpenForOutput("Ranking.Asc", kReportChannel);  // any other file is written
+  channels.CloseChannel(kReportChannel);
+}
+
+// Two report names that lead to one file (a link): the second would replace the first report.
+TEST_F(ChannelsTest, AFileWrittenEarlierInTheRunIsNotWrittenAgainThroughAnotherName) {
+  std::error_code noSymlinks;
+  std::filesystem::create_symlink("Ranking.Asc", "Inicial.Asc", noSymlinks);
+  if (noSymlinks) GTEST_SKIP() << "no symbolic links here";
+  std::filesystem::create_hard_link("Inicial.Asc", "Ranking.Ans", noSymlinks);
+  channels.OpenForOutput("Ranking.Asc", kReportChannel);
+  channels.WritePlain(kReportChannel, {"the plain report"}, true);
+  channels.CloseChannel(kReportChannel);
+  for (const char* other : {"Inicial.Asc", "RANKING.ASC", "Ranking.Ans"}) {
+    EXPECT_EQ(FailureOf([&] { channels.OpenForOutput(other, kReportChannel); }),
+              FailureCode::kFileAlreadyOpen)
+        << other;
+  }
+  EXPECT_EQ(ReadFile("Ranking.Asc"), "the plain report\r\n");
+  channels.OpenForOutput("cons:", kReportChannel);  // the console is no file
   channels.CloseChannel(kReportChannel);
 }
 
@@ -113,13 +133,14 @@ TEST_F(ChannelsTest, AFullDiskClosesTheChannelAndKeepsWhatTheDiskTook) {
     SCOPED_TRACE(c.room);
     WriteFile("Inicial.Asc", c.oldContent);
     host.diskRoom = c.room;
-    channels.OpenForOutput("Inicial.Asc", kReportChannel);
+    Channels run(host);
+    run.OpenForOutput("Inicial.Asc", kReportChannel);
     auto failure = FailureOf([&] {
-      channels.WritePlain(kReportChannel, {c.written}, c.endsLine);
-      channels.CloseAllChannels();
+      run.WritePlain(kReportChannel, {c.written}, c.endsLine);
+      run.CloseAllChannels();
     });
     EXPECT_EQ(failure, FailureCode::kDiskFull);
-    EXPECT_FALSE(channels.IsOpen(kReportChannel));
+    EXPECT_FALSE(run.IsOpen(kReportChannel));
     EXPECT_EQ(ReadFile("Inicial.Asc"), c.kept);
   }
 }

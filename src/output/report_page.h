@@ -24,8 +24,9 @@ struct ReportInputs {
   // Shows the progress line of a report file before the file is opened.
   std::function<void(std::string_view fileName)> showProgress;
   // The name under which the host opens a report file named as stored.
-  std::function<std::string_view(std::string_view fileName)> hostName =
-      [](std::string_view fileName) { return fileName; };
+  std::function<std::string(std::string_view fileName)> hostName = [](std::string_view fileName) {
+    return std::string(fileName);
+  };
 };
 
 // Shows the progress line for outputDir + fileName, opens that file on the report channel and

@@ -104,7 +104,7 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   SystemDirectory systemDir(settings.systemDir);
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
-  std::string_view userFile = systemDir.HostName(userFilePath);
+  std::string userFile = systemDir.HostName(userFilePath);
   state.subject = userFilePath;
   ReadProbe probe = ProbeFile(host, userFile);
   if (!probe.readable) return ErrorExit(host, channels, userFilePath, probe);
