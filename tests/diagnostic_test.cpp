@@ -106,6 +106,46 @@ TEST(DiagnosticTest, EveryFailedRunNamesItsFileAndTheReason) {
   }
 }
 
+// DOS resolves "." and ".." before the system directory is compared: a name that climbs out of
+// it names another place on that drive, which this host does not have; a network name is no
+// local path. Neither is written anywhere.
+TEST(DosNameTest, NamesThatLeaveTheSystemDirectoryAreNotWritten) {
+  SKIP_UNDER_WINE();
+  struct Case {
+    std::string outputDir, line;
+  };
+  const Case cases[] = {
+      {"E:\\BBS\\..\\..\\outside\\",
+       "galdern: E:\\BBS\\..\\..\\outside\\Ranking.Asc: a DOS drive that this system does not "
+       "have"},
+      {"E:\\BBS\\TXT\\..\\..\\",
+       "galdern: E:\\BBS\\TXT\\..\\..\\Ranking.Asc: a DOS drive that this system does not have"},
+      {"\\\\server\\share\\",
+       "galdern: \\\\server\\share\\Ranking.Asc: a network name, not a path of this system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputDir);
+    BbsDir dir;
+    fs::create_directories(dir / "inner/bbs");
+    const BbsDir& bbs = dir;
+    fixture::WriteFile(bbs / "inner/bbs/Config.Ra",
+                       fixture::EncodeConfig({c.outputDir, "", "X", 1289, "E:\\BBS\\"}));
+    fixture::WriteFile(bbs / "inner/bbs/users.bbs",
+                       fixture::EncodeUserFile(fixture::GoldenUsers()));
+    RunResult run = RunGaldern(dir, {.shell = "cd inner/bbs && eval \"$GALDERN\""});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, c.outputDir, "Device unavailable")));
+    EXPECT_EQ(run.errors, c.line + "\n");
+    EXPECT_FALSE(dir.Has("outside")) << "written above the BBS";
+    EXPECT_FALSE(dir.Has("Ranking.Asc") || dir.Has("inner/Ranking.Asc"));
+  }
+  BbsDir beneath;  // a name that climbs back in stays beneath the system directory
+  fs::create_directory(beneath / "txt");
+  LayOut(beneath, {"E:\\BBS\\MSG\\..\\TXT\\", "", "X", 1289, "E:\\BBS\\"});
+  EXPECT_EQ(RunGaldern(beneath).status, 0);
+  EXPECT_TRUE(beneath.Has("txt/Inicial.Ans"));
+}
+
 TEST(DiagnosticTest, ACompleteRunWritesNothingThere) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -109,7 +110,8 @@ struct RunOptions {
 struct RunResult {
   int status = -1;
   std::string console;
-  std::string errors;  // the lines of standard error that the program wrote ("galdern: ...")
+  std::string errors;     // the lines of standard error that the program wrote ("galdern: ...")
+  double cpuSeconds = 0;  // user and system time of the run and what it waited for
 };
 
 inline bool RunningAsRoot() { return geteuid() == 0; }
@@ -208,8 +210,11 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     close(out[0]);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage = {};
+  wait4(child, &status, 0, &usage);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.errors = ProgramLines(errors);
   std::fclose(errors);
   return result;

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <fstream>
+
 #include "e2e_util.h"
 
 namespace galdern::e2e {
@@ -206,6 +208,55 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
   }
 }
 
+// A directory that cannot be read while a DOS name is matched in it is a failure, never "no such
+// entry": nothing is created beside the files the BBS made in capitals.
+TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
+  SKIP_UNDER_WINE();
+  struct Case {
+    const char* situation;
+    std::string outputDir;
+    bool unlistableBbs, unlistableOut;
+    std::string shell;  // how the program is run
+    std::string console;
+    std::string created;  // what must not appear
+  };
+  const std::string plain = "eval \"$GALDERN\"";
+  const Case cases[] = {
+      {"the BBS directory may be entered but not listed", "", true, false, plain,
+       std::string(kOpening) + ReportLine("Path/File access error"), "Config.Ra"},
+      {"the report directory may be entered but not listed", "OUT\\", false, true, plain,
+       FailedAt(0, "OUT\\", "Path/File access error"), "out/Ranking.Asc"},
+      {"reading the directory fails with EIO", "", false, false,
+       "eval \"strace -qq -o /dev/null -e trace=getdents64 -e inject=getdents64:error=EIO "
+       "$GALDERN\"",
+       std::string(kOpening) + ReportLine("Device I/O error"), "Config.Ra"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    if (c.shell != plain && std::system("command -v strace >/dev/null") != 0) continue;
+    BbsDir dir;
+    dir.Write("CONFIG.RA", fixture::EncodeConfig({c.outputDir, "", "X"}));
+    dir.Write("USERS.BBS", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    fs::create_directory(dir / "out");
+    dir.Write("out/RANKING.ASC", "yesterday");
+    const auto writeAndEnter = fs::perms::owner_write | fs::perms::owner_exec |
+                               fs::perms::group_write | fs::perms::group_exec |
+                               fs::perms::others_write | fs::perms::others_exec;
+    if (c.unlistableOut) fs::permissions(dir / "out", writeAndEnter);
+    if (c.unlistableBbs) fs::permissions(dir.path(), writeAndEnter);
+    RunResult run = RunGaldern(dir, {.unprivileged = true, .shell = c.shell});
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "out", fs::perms::all);
+    if (!RunningAsRoot() && c.shell == plain && run.status == 0) {
+      GTEST_SKIP() << "file modes do not hold here";
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_FALSE(dir.Has(c.created)) << "created beside the BBS's own file";
+    EXPECT_EQ(dir.Read("out/RANKING.ASC"), "yesterday");
+  }
+}
+
 // A user file that is there but holds no data of its own is refused as such at the scan, never
 // reported missing; a directory of that name is no file at all.
 TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
@@ -320,12 +371,74 @@ TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
   ExpectTerminalRestored();
 }
 
+// A job stopped at the prompt (Ctrl-Z) gives the terminal back while it is stopped and takes it
+// again when it is continued. The run is started as a job of its own beneath a session leader
+// of the test's, as a shell starts it: a stop has effect only in such a process group.
+TEST_F(KeyPromptTest, AStoppedWaitGivesTheTerminalBackUntilItGoesOn) {
+  SKIP_UNDER_WINE();
+  LayOutWith("NOWHERE\\");
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  pid_t leader = fork();
+  if (leader == 0) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);  // a background group may take the terminal only so
+      tcsetpgrp(terminal, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      dup2(terminal, STDIN_FILENO);
+      dup2(terminal, STDOUT_FILENO);
+      close(master);
+      ExecChild(dir.path(), {});
+    }
+    setpgid(job, job);
+    if (write(said[1], &job, sizeof job) != sizeof job) _exit(1);
+    int status = 0;
+    while (waitpid(job, &status, 0) != job) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+  }
+  close(said[1]);
+  pid_t job = -1;
+  ASSERT_EQ(read(said[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+  close(said[0]);
+  std::string seen;
+  ReadUntil(seen, "Hit any key to return to system");
+  ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
+  usleep(300'000);  // past the short pause: the terminal is in key mode now
+  struct termios during;
+  tcgetattr(terminal, &during);
+  EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode";
+  auto stateOf = [job] {
+    std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    return state;
+  };
+  kill(job, SIGTSTP);
+  for (int i = 0; i < 100 && stateOf() != "T"; ++i) usleep(20'000);
+  ASSERT_EQ(stateOf(), "T") << "the job stopped";
+  ExpectTerminalRestored();
+  kill(job, SIGCONT);
+  usleep(300'000);
+  tcgetattr(terminal, &during);
+  EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode again";
+  ASSERT_EQ(write(master, "k", 1), 1);
+  int status = 0;
+  ASSERT_TRUE(Exited(leader, status, 3000)) << "the job went on and took the key";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  ExpectTerminalRestored();
+}
+
 // Whatever signal ends the wait, the terminal gets its echo and line mode back.
 TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
   SKIP_UNDER_WINE();
   LayOutWith("NOWHERE\\");
-  for (int signal :
-       {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                     SIGXCPU, SIGTRAP, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGRTMIN}) {
     if (signal == SIGRTMIN && UnderQemu()) continue;  // the emulator's own, never the program's
     SCOPED_TRACE(strsignal(signal));
     pid_t child = Start(true);

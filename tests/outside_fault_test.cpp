@@ -334,6 +334,40 @@ TEST_P(LockTest, ABriefLockIsWaitedFor) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << "no line added while waiting";
   EXPECT_GE(took, 1.5);
+  EXPECT_LT(run.cpuSeconds, 0.5) << "the wait sleeps";
+}
+
+// Another program that holds a lock for 100 ms, lets go for 2 ms and takes it again: the run
+// gets in at a release, however short.
+TEST_F(OutsideFaultTest, ShortLocksWithShortGapsDoNotStarveTheRun) {
+  SKIP_UNDER_WINE();
+  for (LockKind kind : {LockKind::kFcntl, LockKind::kFlock}) {
+    SCOPED_TRACE(kind == LockKind::kFcntl ? "fcntl" : "flock");
+    dir.Write("Ranking.Asc", "old");
+    pid_t locker = fork();
+    if (locker == 0) {
+      int fd = open((dir / "Ranking.Asc").c_str(), O_RDONLY);
+      struct flock lock = {};
+      lock.l_whence = SEEK_SET;
+      for (;;) {
+        lock.l_type = F_RDLCK;
+        if (kind == LockKind::kFcntl) fcntl(fd, F_SETLKW, &lock);
+        if (kind == LockKind::kFlock) flock(fd, LOCK_SH);
+        usleep(100'000);
+        lock.l_type = F_UNLCK;
+        if (kind == LockKind::kFcntl) fcntl(fd, F_SETLK, &lock);
+        if (kind == LockKind::kFlock) flock(fd, LOCK_UN);
+        usleep(2'000);
+      }
+    }
+    usleep(20'000);
+    for (int i = 0; i < 8; ++i) {
+      RunResult run = RunWithin(dir, 30);
+      EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.errors;
+    }
+    kill(locker, SIGKILL);
+    waitpid(locker, nullptr, 0);
+  }
 }
 
 TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {

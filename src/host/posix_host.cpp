@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -236,29 +237,80 @@ std::optional<std::pair<FailureCode, std::string_view>> NameFault(std::string_vi
   return std::nullopt;
 }
 
-std::string UsablePath(std::string_view name, SourceLocation where) {
+// The path of a name to open. A directory that had to be listed but could not be read fails
+// the open: taken for "no such entry" it would create a second file beside the real one.
+std::string UsablePath(std::string_view name, HostAccess access, SourceLocation where) {
   if (auto fault = NameFault(name)) {
     RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
   }
-  return ResolveName(name);
+  NameLookup lookup = LookUpName(name);
+  if (lookup.error != 0) {
+    RaiseHostError(lookup.error, access, where, lookup.directory, " (listing the directory)");
+  }
+  return lookup.path;
+}
+
+// While a lock is waited for, SIGALRM interrupts the blocking request every tick, so that the
+// wait can end at its deadline: a signal that came just before the request began only costs
+// one tick. The previous handler and timer are given back.
+class LockWaitClock {
+ public:
+  LockWaitClock() {
+    struct sigaction tick = {};
+    tick.sa_handler = [](int) {};  // no SA_RESTART: the request returns EINTR
+    sigaction(SIGALRM, &tick, &previousAction_);
+    struct itimerval every = {{0, kTickMicroseconds}, {0, kTickMicroseconds}};
+    setitimer(ITIMER_REAL, &every, &previousTimer_);
+  }
+  ~LockWaitClock() {
+    setitimer(ITIMER_REAL, &previousTimer_, nullptr);
+    sigaction(SIGALRM, &previousAction_, nullptr);
+  }
+  LockWaitClock(const LockWaitClock&) = delete;
+  LockWaitClock& operator=(const LockWaitClock&) = delete;
+
+ private:
+  static constexpr suseconds_t kTickMicroseconds = 50'000;
+  struct sigaction previousAction_ = {};
+  struct itimerval previousTimer_ = {};
+};
+
+// One kind of lock: asked for without waiting first, then, if another program holds it, with a
+// blocking request until the deadline, so that the run gets in at the first release however
+// briefly the other program lets go. A file system without that kind of lock refuses nothing.
+template <typename Request>
+bool TakeLock(Request request, std::chrono::steady_clock::time_point deadline,
+              std::optional<LockWaitClock>& clock) {
+  if (request(false) == 0) return true;
+  if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK) return true;
+  if (!clock) clock.emplace();
+  for (;;) {
+    if (request(true) == 0) return true;
+    if (errno == EDEADLK) {  // the kernel saw a cycle of waiters: let it clear, then ask again
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (errno != EINTR) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 // Takes the locks that keep writers out (readers out too, for a report), as a file locked or
 // shared against this access would on the BBS's own system: an fcntl lock, which DOS emulators
 // and Samba take, and a flock, which flock(1) in a sysop's script takes. Both are held while
-// the file is open; a file system without one kind refuses nothing with it.
+// the file is open; both are waited for within one deadline.
 bool LockFile(int fd, bool exclusive, bool flockHeld) {
+  auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  std::optional<LockWaitClock> clock;  // only when a lock must be waited for
   struct flock lock = {};
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // and l_len 0: the whole file, however it grows
-  auto fcntlLocked = [&] {
-    return fcntl(fd, F_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES);
+  auto fcntlLock = [&](bool wait) { return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock); };
+  auto flockLock = [&](bool wait) {
+    return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
   };
-  auto flocked = [&] {
-    return flockHeld || flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
-           errno != EWOULDBLOCK;
-  };
-  return WaitForLock([&] { return fcntlLocked() && flocked(); });
+  return TakeLock(fcntlLock, deadline, clock) &&
+         (flockHeld || TakeLock(flockLock, deadline, clock));
 }
 
 // Opens path, creating it when the request allows; created tells whether this open made it.
@@ -284,7 +336,7 @@ struct OpenRequest {
 
 std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
                            SourceLocation where) {
-  std::string path = UsablePath(name, where);
+  std::string path = UsablePath(name, request.access, where);
   // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
   // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
   bool created = false;
@@ -313,8 +365,9 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   return std::make_unique<PosixFile>(fd, path, info, created, request.written);
 }
 
-// Restores the terminal when a signal ends the key wait.
+// Restores the terminal when a signal ends or stops the key wait.
 struct termios g_savedTerminal;
+struct termios g_keyTerminal;  // the terminal as the key wait sets it
 
 void RestoreTerminalAndDie(int signal) {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
@@ -322,11 +375,35 @@ void RestoreTerminalAndDie(int signal) {
   ::raise(signal);
 }
 
+// A stop (Ctrl-Z, or a background job's terminal access) gives the terminal back as it was,
+// stops, and takes it again for the key wait when the job is continued, as full-screen programs
+// do.
+void RestoreTerminalAndStop(int signal) {
+  int savedErrno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+  struct sigaction original = {};
+  struct sigaction stopping = {};
+  stopping.sa_handler = SIG_DFL;
+  sigaction(signal, &stopping, &original);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);  // stops here until SIGCONT
+  sigaction(signal, &original, nullptr);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_keyTerminal);
+  errno = savedErrno;
+}
+
+std::vector<int> StoppingSignals() { return {SIGTSTP, SIGTTIN, SIGTTOU}; }
+
 // Every signal whose default action ends the process and that may come from outside while the
-// run waits for a key. SIGPIPE and SIGXFSZ are ignored for the whole run.
+// run waits for a key, sent with kill as well as raised by a fault. SIGPIPE and SIGXFSZ are
+// ignored for the whole run.
 std::vector<int> EndingSignals() {
   std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGABRT};
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGABRT,
+                              SIGTRAP,   SIGBUS,  SIGSEGV, SIGFPE,  SIGILL};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
@@ -372,7 +449,12 @@ class PosixHost final : public Host {
 
   ReadProbe ProbeForReading(std::string_view name) override {
     if (auto fault = NameFault(name)) return {false, std::string(name), std::string(fault->second)};
-    std::string path = ResolveName(name);
+    NameLookup lookup = LookUpName(name);
+    if (lookup.error != 0) {
+      return {false, lookup.directory,
+              std::string(std::strerror(lookup.error)) + " (listing the directory)"};
+    }
+    const std::string& path = lookup.path;
     // Locks do not keep an open out here: a locked file is present, and the scan waits for it.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {false, path, std::strerror(errno)};
@@ -386,7 +468,9 @@ class PosixHost final : public Host {
 
   void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
     if (CheckName(name) != NameVerdict::kUsable) return;
-    std::string path = ResolveName(name);
+    NameLookup lookup = LookUpName(name);
+    if (lookup.error != 0) return;
+    const std::string& path = lookup.path;
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return;
     FileIdentity now{static_cast<std::uint64_t>(info.st_dev),
@@ -426,21 +510,31 @@ class PosixHost final : public Host {
   void WaitForKey() override {
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    struct termios raw = g_savedTerminal;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    g_keyTerminal = g_savedTerminal;
+    g_keyTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    g_keyTerminal.c_cc[VMIN] = 1;
+    g_keyTerminal.c_cc[VTIME] = 0;
     struct sigaction restore = {};
     restore.sa_handler = RestoreTerminalAndDie;
-    const std::vector<int> signals = EndingSignals();
-    std::vector<struct sigaction> previous(signals.size());
-    for (std::size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &restore, &previous[i]);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);  // TCSAFLUSH drops the keys typed so far
+    struct sigaction stop = {};
+    stop.sa_handler = RestoreTerminalAndStop;
+    stop.sa_flags = SA_RESTART;  // the key wait goes on after a stop
+    const std::vector<int> ending = EndingSignals();
+    const std::vector<int> stopping = StoppingSignals();
+    std::vector<struct sigaction> previous(ending.size() + stopping.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) sigaction(ending[i], &restore, &previous[i]);
+    for (std::size_t i = 0; i < stopping.size(); ++i) {
+      sigaction(stopping[i], &stop, &previous[ending.size() + i]);
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_keyTerminal);  // TCSAFLUSH drops the keys typed so far
     char key;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-    for (std::size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < ending.size(); ++i) sigaction(ending[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < stopping.size(); ++i) {
+      sigaction(stopping[i], &previous[ending.size() + i], nullptr);
+    }
   }
 
   Date Today() override {

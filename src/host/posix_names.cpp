@@ -1,6 +1,7 @@
 #include "host/posix_names.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,12 +39,24 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The entries of directory that match part ignoring case, in byte order.
-std::vector<std::string> FindEntries(const std::string& directory, std::string_view part) {
+// The entries of directory that match part ignoring case, in byte order. error is the errno of
+// a directory that could not be read to its end; a directory that is not there has no entries.
+std::vector<std::string> FindEntries(const std::string& directory, std::string_view part,
+                                     int& error) {
   std::vector<std::string> found;
+  error = 0;
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return found;
-  while (const dirent* entry = readdir(dir)) {
+  if (dir == nullptr) {
+    if (errno != ENOENT && errno != ENOTDIR) error = errno;
+    return found;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
     std::string_view candidate = entry->d_name;
     if (SameIgnoringCase(candidate, part)) found.emplace_back(candidate);
   }
@@ -83,8 +96,10 @@ NameVerdict CheckName(std::string_view name) {
   return NameVerdict::kUsable;
 }
 
-std::string ResolveName(std::string_view name) {
-  std::string path = (!name.empty() && IsSeparator(name.front())) ? "/" : "";
+NameLookup LookUpName(std::string_view name) {
+  NameLookup lookup;
+  std::string& path = lookup.path;
+  path = (!name.empty() && IsSeparator(name.front())) ? "/" : "";
   bool onDisk = true;  // every part so far exists, so the next one is worth looking up
   for (std::string_view part : SplitParts(name)) {
     std::string directory = path;
@@ -94,25 +109,32 @@ std::string ResolveName(std::string_view name) {
       path = exact;
       continue;
     }
-    std::vector<std::string> found = FindEntries(directory, part);
+    std::vector<std::string> found = FindEntries(directory, part, lookup.error);
+    if (lookup.error != 0) {
+      lookup.directory = directory.empty() ? "." : directory;
+      return lookup;
+    }
     onDisk = !found.empty();
     path += onDisk ? found.front() : std::string(part);
   }
   if (!name.empty() && IsSeparator(name.back()) && !path.empty() && path.back() != '/') {
     path += '/';
   }
-  return path;
+  return lookup;
 }
 
 std::vector<std::string> MatchingNames(std::string_view name) {
   std::vector<std::string_view> parts = SplitParts(name);
   if (parts.empty() || IsSeparator(name.back())) return {};
-  std::string used = ResolveName(name);
+  NameLookup lookup = LookUpName(name);
+  if (lookup.error != 0) return {};
+  const std::string& used = lookup.path;
   std::size_t slash = used.rfind('/');
   std::string directory = slash == std::string::npos ? "" : used.substr(0, slash + 1);
   std::vector<std::string> names;
   if (Exists(used)) names.push_back(used);
-  for (const std::string& entry : FindEntries(directory, parts.back())) {
+  int error = 0;
+  for (const std::string& entry : FindEntries(directory, parts.back(), error)) {
     std::string path = Joined(directory, entry);
     if (path != used) names.push_back(path);
   }

@@ -19,12 +19,20 @@ NameVerdict CheckName(std::string_view name);
 
 // The path to hand to the operating system: separators become "/", and each part that exists on
 // disk is spelled as it is there, matched without regard to ASCII letter case (an exact match
-// wins; among several inexact ones the first in byte order). A part that does not exist keeps
-// the spelling given, so a new file is created as named.
-std::string ResolveName(std::string_view name);
+// wins and needs no listing; among several inexact ones the first in byte order). A part that
+// does not exist keeps the spelling given, so a new file is created as named. When a directory
+// that had to be listed could not be read, error holds its errno and directory names it: the
+// name is then unknown, which is not the same as absent.
+struct NameLookup {
+  std::string path;
+  int error = 0;
+  std::string directory;
+};
+NameLookup LookUpName(std::string_view name);
 
 // Every path that the name's last part matches in its directory without regard to letter case,
-// the one ResolveName gives first and the others in byte order; empty when none exists.
+// the one LookUpName gives first and the others in byte order; empty when none exists or the
+// directory cannot be read.
 std::vector<std::string> MatchingNames(std::string_view name);
 
 }  // namespace galdern

@@ -60,19 +60,19 @@ TEST_F(ResolveNameTest, MatchesExistingPartsIgnoringCaseAndKeepsNewNames) {
       {".\\TXT\\..\\TXT\\x", "./txt/../txt/x"},
       {"TXT\\", "txt/"},
   };
-  for (const auto& [name, path] : cases) EXPECT_EQ(ResolveName(name), path) << name;
+  for (const auto& [name, path] : cases) EXPECT_EQ(LookUpName(name).path, path) << name;
 }
 
 TEST_F(ResolveNameTest, AnExactMatchWinsOverOtherSpellings) {
   for (const char* name : {"CONFIG.RA", "Config.Ra", "config.ra"}) fixture::WriteFile(name, name);
-  EXPECT_EQ(ResolveName("Config.Ra"), "Config.Ra");
-  EXPECT_EQ(ResolveName("config.RA"), "CONFIG.RA");  // first in byte order
+  EXPECT_EQ(LookUpName("Config.Ra").path, "Config.Ra");
+  EXPECT_EQ(LookUpName("config.RA").path, "CONFIG.RA");  // first in byte order
 }
 
 TEST_F(ResolveNameTest, AbsoluteNamesStartAtTheRoot) {
   std::filesystem::create_directory("Out");
   std::string absolute = dir.path().string() + "\\OUT\\Inicial.Asc";
-  EXPECT_EQ(ResolveName(absolute), dir.path().string() + "/Out/Inicial.Asc");
+  EXPECT_EQ(LookUpName(absolute).path, dir.path().string() + "/Out/Inicial.Asc");
 }
 
 }  // namespace
