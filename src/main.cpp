@@ -2,9 +2,11 @@
 // --help and --version.
 #include "host/host.h"
 #include "run/command_line.h"
+#include "run/failure_report.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {
+  galdern::InstallLastResortReport();
   std::unique_ptr<galdern::Host> host = galdern::MakeSystemHost();
   if (auto answer = galdern::CommandLineAnswer({argv + 1, static_cast<std::size_t>(argc - 1)})) {
     host->WriteConsole(*answer);

@@ -136,6 +136,32 @@ TEST_F(OutsideFaultTest, AReportLinkedToAnInputIsRefused) {
   }
 }
 
+// However little memory the run is given, it ends with its failure report, never with an abort
+// of the C++ runtime: the address-space limit climbs through the band where even raising a
+// failure needs memory that is not there. (Below it the system's loader refuses to start the
+// program at all, status 127, before any of the program runs.)
+TEST_F(OutsideFaultTest, NoMemoryShortageEndsTheRunWithoutItsReport) {
+  SKIP_UNDER_WINE();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized build reserves far more address space than any limit here";
+#endif
+  if (UnderQemu()) GTEST_SKIP() << "the emulator needs the address space itself";
+  if (!HasCommand("prlimit")) GTEST_SKIP() << "needs prlimit";
+  int reported = 0;
+  for (int kib = 1536; kib <= 6144; kib += 32) {
+    RunResult run = RunGaldern(
+        dir, {.shell = "eval \"prlimit --as=" + std::to_string(kib * 1024) + " $GALDERN\""});
+    SCOPED_TRACE(std::to_string(kib) + " KiB: " + run.console);
+    EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 127) << run.status;
+    if (run.status == 2) {
+      EXPECT_THAT(MaskLocations(run.console), ::testing::EndsWith(ReportLine("Unprintable error")));
+      EXPECT_EQ(run.errors, "galdern: out of memory\n");
+      ++reported;
+    }
+  }
+  EXPECT_GT(reported, 0) << "no limit fell into the band where memory runs out";
+}
+
 // Two report names that lead to one file: the later report is refused before a byte of it is
 // written, so the earlier one stays whole.
 TEST_F(OutsideFaultTest, TwoReportNamesForOneFileLoseNoReport) {

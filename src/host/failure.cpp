@@ -48,17 +48,21 @@ constexpr std::array<std::string_view, 17> kSourceFiles{{
     "src/output/report_page.cpp",
 }};
 
-unsigned SourceFileNumber(std::string_view path) {
-  std::string normalized(path);
-  for (char& c : normalized) {
-    if (c == '\\') c = '/';
+// True when path ends in the part known, at a separator; "\\" counts as "/". Allocates
+// nothing, so that a failure report can be made when memory has run out.
+bool EndsInPart(std::string_view path, std::string_view known) {
+  if (path.size() < known.size()) return false;
+  std::string_view tail = path.substr(path.size() - known.size());
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    char c = tail[i] == '\\' ? '/' : tail[i];
+    if (c != known[i]) return false;
   }
+  return path.size() == known.size() || tail.data()[-1] == '/' || tail.data()[-1] == '\\';
+}
+
+unsigned SourceFileNumber(std::string_view path) {
   for (std::size_t i = 0; i < kSourceFiles.size(); ++i) {
-    std::string_view known = kSourceFiles[i];
-    if (normalized.ends_with(known) && (normalized.size() == known.size() ||
-                                        normalized[normalized.size() - known.size() - 1] == '/')) {
-      return static_cast<unsigned>(i + 1);
-    }
+    if (EndsInPart(path, kSourceFiles[i])) return static_cast<unsigned>(i + 1);
   }
   return 0;
 }

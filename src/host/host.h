@@ -109,4 +109,8 @@ class Host {
 // The host of the machine the program runs on.
 std::unique_ptr<Host> MakeSystemHost();
 
+// Writes ASCII bytes to standard output and to standard error, allocating nothing: the last
+// resort for a failure report when memory ran out before the run could write its own.
+void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept;
+
 }  // namespace galdern

@@ -553,4 +553,15 @@ class PosixHost final : public Host {
 
 std::unique_ptr<Host> MakeSystemHost() { return std::make_unique<PosixHost>(); }
 
+void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
+  for (auto [fd, bytes] : {std::pair{STDOUT_FILENO, toOutput}, std::pair{STDERR_FILENO, toError}}) {
+    while (!bytes.empty()) {
+      ssize_t put = ::write(fd, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+}
+
 }  // namespace galdern

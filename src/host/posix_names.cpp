@@ -99,7 +99,7 @@ NameVerdict CheckName(std::string_view name) {
 NameLookup LookUpName(std::string_view name) {
   NameLookup lookup;
   std::string& path = lookup.path;
-  path = (!name.empty() && IsSeparator(name.front())) ? "/" : "";
+  if (!name.empty() && IsSeparator(name.front())) path += '/';
   bool onDisk = true;  // every part so far exists, so the next one is worth looking up
   for (std::string_view part : SplitParts(name)) {
     std::string directory = path;

@@ -341,4 +341,12 @@ class Win32Host final : public Host {
 
 std::unique_ptr<Host> MakeSystemHost() { return std::make_unique<Win32Host>(); }
 
+void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
+  for (auto [which, bytes] :
+       {std::pair{STD_OUTPUT_HANDLE, toOutput}, std::pair{STD_ERROR_HANDLE, toError}}) {
+    DWORD put = 0;
+    WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  }
+}
+
 }  // namespace galdern

@@ -14,4 +14,10 @@ namespace galdern {
 int FailureReport(Host& host, Channels& channels, const RunFailure& failure,
                   std::string_view subject);
 
+// Has a run that ends without a way to report (no memory even for the failure itself: the C++
+// runtime then terminates) still write the failure report line, "Unprintable error", and the
+// diagnostic line, and end with the status of a failed run. Called first thing, while nothing
+// can have failed yet.
+void InstallLastResortReport();
+
 }  // namespace galdern
