@@ -68,6 +68,26 @@ TEST(CompleteRunTest, AReportMayBeTheNullDevice) {
   EXPECT_TRUE(fs::is_symlink(dir / "Ranking.Ans"));
 }
 
+// A setting cannot forge a console line or ring a bell: its CR, LF and BEL show as their
+// pictures, and the only control bytes that reach the console are the program's own.
+TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
+  BbsDir dir;
+  const std::string forged = "\r\nDisk full in module GALDERN  at address 0000:0000\r\n\x07";
+  LayOut(dir, {forged, "", "X"});
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 2);  // a CR is no byte of a DOS name
+  const std::string shown =
+      UnderWine()
+          ? "??Disk full in module GALDERN  at address 0000:0000???"
+          : "\u266A\u25D9Disk full in module GALDERN  at address 0000:0000\u266A\u25D9\u2022";
+  EXPECT_EQ(MaskLocations(run.console),
+            AsShown(std::string(kOpening) + " \xFE Generando... ") + shown +
+                AsShown("Ranking.Asc\r\n" + ReportLine("Bad file name")));
+  EXPECT_EQ(std::count(run.console.begin(), run.console.end(), '\n'), 7) << "no forged line";
+  EXPECT_EQ(run.console.find('\x07'), std::string::npos);
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+}
+
 // On a POSIX host the console is UTF-8, and a line is printable text whatever Config.Ra holds.
 TEST(ConsoleTest, TheLinesOfARunInUtf8) {
   SKIP_UNDER_WINE();
@@ -83,8 +103,8 @@ TEST(ConsoleTest, TheLinesOfARunInUtf8) {
                                          " \u25A0 Generando... Inicial.Ans\r\n\r\n");
   dir.Write("Config.Ra", fixture::EncodeConfig({"", "\x1B[2J\x07\x8E\\", "X"}));
   EXPECT_EQ(RunGaldern(dir).console,
-            opening + " ** error: El archivo \"\u2190[2j\u00C4\\users.bbs\" no existe.\r\n")
-      << "no bell and no escape sequence in a pipe";
+            opening + " ** error: El archivo \"\u2190[2j\u2022\u00C4\\users.bbs\" no existe.\r\n")
+      << "no escape sequence, and the setting's bell shows as its picture";
   dir.Write("Config.Ra", fixture::EncodeConfig({"\x01\x1B[31m\x7F\\", "", "X"}));
   EXPECT_EQ(MaskLocations(RunGaldern(dir).console),
             opening + " \u25A0 Generando... \u263A\u2190[31m\u2302\\Ranking.Asc\r\n" +

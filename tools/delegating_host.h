@@ -34,6 +34,7 @@ class DelegatingHost : public Host {
     return real_->MatchingNames(name);
   }
   void WriteConsole(std::string_view bytes) override { console += bytes; }
+  void WriteConsoleText(std::string_view bytes) override { console += bytes; }
   // The lines for the standard error, each ended with "\n" here.
   void WriteDiagnostic(std::string_view line) override {
     diagnostics += line;

@@ -68,6 +68,7 @@ class MemoryHost final : public Host {
     return {std::string(name)};
   }
   void WriteConsole(std::string_view) override {}
+  void WriteConsoleText(std::string_view) override {}
   void WriteDiagnostic(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}

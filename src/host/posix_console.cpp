@@ -21,4 +21,14 @@ std::string ConsoleUtf8(std::string_view bytes, bool terminal) {
   return utf8;
 }
 
+std::string ConsoleTextUtf8(std::string_view bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size() + bytes.size() / 2);
+  for (char byte : bytes) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    if (code != 0xFF) code_page::AppendUtf8(utf8, code_page::CharacterOf(code));
+  }
+  return utf8;
+}
+
 }  // namespace galdern

@@ -14,4 +14,9 @@ namespace galdern {
 // 0x7F, is its code page 437 picture (0x01 is U+263A, 0x1B U+2190, 0x7F U+2302).
 std::string ConsoleUtf8(std::string_view bytes, bool terminal);
 
+// The UTF-8 form of a text from the BBS's files: every byte as its code page 437 character,
+// control bytes as their pictures (CR ♪, LF ◙, the bell •), so that none of them acts; 0xFF is
+// dropped.
+std::string ConsoleTextUtf8(std::string_view bytes);
+
 }  // namespace galdern

@@ -365,6 +365,16 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   return std::make_unique<PosixFile>(fd, path, info, created, request.written);
 }
 
+// Writes all of bytes to a standard descriptor; one that cannot take them is ignored.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
 // Restores the terminal when a signal ends or stops the key wait.
 struct termios g_savedTerminal;
 struct termios g_keyTerminal;  // the terminal as the key wait sets it
@@ -484,25 +494,16 @@ class PosixHost final : public Host {
   }
 
   void WriteConsole(std::string_view text) override {
-    std::string shown = ConsoleUtf8(text, consoleIsTerminal_);
-    std::string_view bytes = shown;
-    while (!bytes.empty()) {
-      ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
+    WriteAll(STDOUT_FILENO, ConsoleUtf8(text, consoleIsTerminal_));
   }
 
+  void WriteConsoleText(std::string_view text) override {
+    WriteAll(STDOUT_FILENO, ConsoleTextUtf8(text));
+  }
+
+  // The names in a diagnostic come from the BBS's files: no byte of the line acts.
   void WriteDiagnostic(std::string_view line) override {
-    std::string shown = ConsoleUtf8(line, false) + "\n";
-    std::string_view bytes = shown;
-    while (!bytes.empty()) {
-      ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
+    WriteAll(STDERR_FILENO, ConsoleTextUtf8(line) + "\n");
   }
 
   bool ConsoleIsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }

@@ -233,6 +233,36 @@ bool IsConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
+void WriteAll(HANDLE out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
+        put == 0) {
+      return;
+    }
+    bytes.remove_prefix(put);
+  }
+}
+
+// A text from the BBS's files, so that none of its bytes acts. A console shows every byte as
+// its code page glyph while its output processing is off (a CR as ♪, an ESC as ←); a file or a
+// pipe has no glyph for a control byte, so there each one is written as '?'.
+void WriteShownText(DWORD which, std::string_view text) {
+  HANDLE out = GetStdHandle(which);
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) {
+    SetConsoleMode(out, mode & ~(ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+    WriteAll(out, text);
+    SetConsoleMode(out, mode);
+    return;
+  }
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  WriteAll(out, shown);
+}
+
 class Win32Host final : public Host {
  public:
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
@@ -293,22 +323,17 @@ class Win32Host final : public Host {
   }
 
   void WriteConsole(std::string_view bytes) override {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    while (!bytes.empty()) {
-      DWORD put = 0;
-      if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
-          put == 0) {
-        return;
-      }
-      bytes.remove_prefix(put);
-    }
+    WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
   }
 
+  void WriteConsoleText(std::string_view bytes) override {
+    WriteShownText(STD_OUTPUT_HANDLE, bytes);
+  }
+
+  // The names in a diagnostic come from the BBS's files: no byte of the line acts.
   void WriteDiagnostic(std::string_view line) override {
-    std::string bytes = std::string(line) + "\r\n";
-    DWORD put = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
-              nullptr);
+    WriteShownText(STD_ERROR_HANDLE, line);
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), "\r\n");
   }
 
   bool ConsoleIsInteractive() override {

@@ -72,6 +72,17 @@ void Channels::WriteFormatted(int number, std::string_view fieldTemplate,
   Emit(number, bytes, where);
 }
 
+void Channels::WriteText(int number, std::string_view text, SourceLocation where) {
+  Channel& channel = Find(number, where);
+  if (channel.file) {
+    Emit(number, text, where);
+  } else {
+    std::string shown(text);
+    std::erase(shown, '\xFF');
+    host_.WriteConsoleText(shown);
+  }
+}
+
 Channels::Channel& Channels::Find(int number, SourceLocation where) {
   auto it = open_.find(number);
   if (it == open_.end()) RaiseFailure(FailureCode::kBadFileNameOrNumber, where);

@@ -48,6 +48,10 @@ class Channels {
 
   void WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
                   SourceLocation where = SourceLocation::current());
+  // A text from the BBS's files, without a line end: on the console every byte of it shows as
+  // a character (none acts as a line end or a bell); a file takes it as WritePlain does.
+  void WriteText(int number, std::string_view text,
+                 SourceLocation where = SourceLocation::current());
   void WriteFormatted(int number, std::string_view fieldTemplate,
                       std::initializer_list<PrintItem> items, bool endsLine,
                       SourceLocation where = SourceLocation::current());

@@ -38,7 +38,8 @@ struct RunState {
 
 void ShowProgress(Channels& channels, std::string_view fileName) {
   channels.WritePlain(kConsoleChannel, {" \xFE Generando... "}, false);
-  channels.WritePlain(kConsoleChannel, {fileName}, true);
+  channels.WriteText(kConsoleChannel, fileName);  // stored in Config.Ra
+  channels.WritePlain(kConsoleChannel, {}, true);
 }
 
 // Closes every channel and has the report files put on the disk.
@@ -51,8 +52,9 @@ int EndRun(Host& host, Channels& channels, int status) {
 // The error line of the missing user file, and the diagnostic line with what the host tried.
 int ErrorExit(Host& host, Channels& channels, std::string_view userFilePath,
               const ReadProbe& probe) {
-  std::string message = Joined({"El archivo \"", userFilePath, "\" no existe"});
-  channels.WritePlain(kConsoleChannel, {" ** error: ", message, ".", "\x07"}, true);
+  channels.WritePlain(kConsoleChannel, {" ** error: ", "El archivo \""}, false);
+  channels.WriteText(kConsoleChannel, userFilePath);  // from UserDir in Config.Ra
+  channels.WritePlain(kConsoleChannel, {"\" no existe", ".", "\x07"}, true);
   host.WriteDiagnostic(DiagnosticLine(userFilePath, {probe.hostName, probe.reason}));
   return EndRun(host, channels, kExitUserFileMissing);
 }
