@@ -83,35 +83,28 @@ test-windows: windows end-to-end-tests
 	  $(BUILD)/debug/galdern_end_to_end_tests
 	$(WINE_ENV) wineserver -k || true
 
-# The Debian package, checked by lintian.
+# Every download into build/package/: a Debian package and a static tarball per Linux CPU
+# (amd64, arm64, armhf, i386), 64- and 32-bit Windows zips, and SHA256SUMS (tools/make-dist).
 package:
-	cmake -S . -B $(BUILD)/package -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF
-	cmake --build $(BUILD)/package -j $(JOBS)
-	cd $(BUILD)/package && cpack
-	lintian --fail-on error $(BUILD)/package/galdern_*.deb
+	tools/make-dist $(BUILD)
 
-# The package unpacked in a temporary root, and the end-to-end smoke test against its binary.
+# Each download checked as a sysop uses it (tools/test-dist), then what only the amd64 package
+# shows on this machine: its man pages, and the units of an install from source.
+AMD64_ROOT = $(BUILD)/dist-test/deb-amd64
 test-package: package end-to-end-tests
-	rm -rf $(BUILD)/package-root
-	dpkg -x $(BUILD)/package/galdern_*.deb $(BUILD)/package-root
-	GALDERN_BINARY=$(CURDIR)/$(BUILD)/package-root/usr/bin/galdern \
-	  $(BUILD)/debug/galdern_end_to_end_tests --gtest_filter='CompleteRunTest.*:MissingUserFileTest.*'
-	for file in lib/systemd/system/galdern@.service lib/systemd/system/galdern@.timer \
-	  share/doc/galdern/copyright; do \
-	  test -f $(BUILD)/package-root/usr/$$file || { echo "not in the package: $$file"; exit 1; }; \
-	done
-	grep -q '^License: Expat$$' $(BUILD)/package-root/usr/share/doc/galdern/copyright
-	grep -qx 'ExecStart=/usr/bin/galdern' $(BUILD)/package-root/usr/lib/systemd/system/galdern@.service
+	tools/test-dist $(BUILD)
+	grep -q '^License: Expat$$' $(AMD64_ROOT)/usr/share/doc/galdern/copyright
 	rm -rf $(BUILD)/install-root
-	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/package --prefix /usr/local >/dev/null
+	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/dist-deb-amd64 \
+	  --prefix /usr/local >/dev/null
 	test -x $(BUILD)/install-root/usr/local/bin/galdern
 	grep -qx 'ExecStart=/usr/local/bin/galdern' \
 	  $(BUILD)/install-root/usr/local/lib/systemd/system/galdern@.service
-	if LC_ALL=C man -l $(BUILD)/package-root/usr/share/man/man1/galdern.1.gz | col -b | \
+	if LC_ALL=C man -l $(AMD64_ROOT)/usr/share/man/man1/galdern.1.gz | col -b | \
 	  grep -E 'Dir(users|Ranking|Inicial)'; then echo "man page: names run together"; exit 1; fi
-	LC_ALL=C.UTF-8 man -l $(BUILD)/package-root/usr/share/man/man1/galdern.1.gz | col -b | \
+	LC_ALL=C.UTF-8 man -l $(AMD64_ROOT)/usr/share/man/man1/galdern.1.gz | col -b | \
 	  grep -q '■ Generando'
-	for page in $(BUILD)/package-root/usr/share/man/man1/*.1.gz; do \
+	for page in $(AMD64_ROOT)/usr/share/man/man1/*.1.gz; do \
 	  if LC_ALL=C man --warnings -l $$page 2>&1 >/dev/null | grep .; then exit 1; fi; \
 	done
 

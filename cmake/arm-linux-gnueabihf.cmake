@@ -2,4 +2,8 @@
 set(GALDERN_TRIPLE arm-linux-gnueabihf)
 set(GALDERN_PROCESSOR armv7l)
 set(GALDERN_QEMU qemu-arm)
+set(GALDERN_DEB_ARCH armhf)
+# GCC notes that 7.1 changed how some arguments are passed on this CPU; that matters only when
+# linking objects made by older compilers, which this build never does.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,6 +1,7 @@
 # Cross build for Linux on another CPU with Debian's cross compilers; the tests run under
 # qemu-user with the cross compiler's own C library (no binfmt handler is needed). Included by
-# the per-CPU toolchain files, which set GALDERN_TRIPLE, GALDERN_PROCESSOR and GALDERN_QEMU.
+# the per-CPU toolchain files, which set GALDERN_TRIPLE, GALDERN_PROCESSOR, GALDERN_QEMU and
+# GALDERN_DEB_ARCH (the Debian name of the CPU).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${GALDERN_PROCESSOR})
 set(CMAKE_C_COMPILER ${GALDERN_TRIPLE}-gcc)

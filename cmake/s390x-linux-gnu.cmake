@@ -2,4 +2,5 @@
 set(GALDERN_TRIPLE s390x-linux-gnu)
 set(GALDERN_PROCESSOR s390x)
 set(GALDERN_QEMU qemu-s390x)
+set(GALDERN_DEB_ARCH s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
