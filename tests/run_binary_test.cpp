@@ -136,6 +136,20 @@ TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
   }
 }
 
+// A report that is a symbolic link to a file not yet there: the run creates that file.
+TEST(CompleteRunTest, AReportLinkedToAFileNotYetThereCreatesIt) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  fs::create_directory(dir / "made");
+  fs::create_symlink("made/Ranking.Ans", dir / "Ranking.Ans");
+  RunResult run = RunWithin(dir, 20);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_TRUE(fs::is_symlink(dir / "Ranking.Ans"));
+  EXPECT_GT(fs::file_size(dir / "made/Ranking.Ans"), 8000u);
+}
+
 TEST(CompleteRunTest, UpperCaseConfigAndUserFilesOfADosDisk) {
   BbsDir dir;
   dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "DOS"}));

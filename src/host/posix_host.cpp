@@ -313,19 +313,21 @@ bool LockFile(int fd, bool exclusive, bool flockHeld) {
          (flockHeld || TakeLock(flockLock, deadline, clock));
 }
 
-// Opens path, creating it when the request allows; created tells whether this open made it.
+// Opens path, creating it when the request allows; created tells whether this open made it. A
+// name that exists to O_EXCL but not to a plain open is a dangling symbolic link: the open
+// through it creates its target, which counts as not made here, so nothing removes it later.
 int OpenPath(const std::string& path, int flags, bool& created) {
   constexpr int kAlways = O_CLOEXEC | O_NONBLOCK;
   created = false;
-  for (;;) {
-    int fd = ::open(path.c_str(), (flags & ~O_CREAT) | kAlways);
-    if (fd >= 0 || errno != ENOENT || !(flags & O_CREAT)) return fd;
-    fd = ::open(path.c_str(), flags | O_EXCL | kAlways, 0666);
-    if (fd >= 0 || errno != EEXIST) {
-      created = fd >= 0;
-      return fd;
-    }
+  int fd = ::open(path.c_str(), (flags & ~O_CREAT) | kAlways);
+  if (fd >= 0 || errno != ENOENT || !(flags & O_CREAT)) return fd;
+  fd = ::open(path.c_str(), flags | O_EXCL | kAlways, 0666);
+  if (fd >= 0) {
+    created = true;
+    return fd;
   }
+  if (errno != EEXIST) return fd;
+  return ::open(path.c_str(), flags | kAlways, 0666);
 }
 
 struct OpenRequest {
