@@ -158,6 +158,7 @@ inline std::string ProgramForAnyone() {
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
+  closefrom(STDERR_FILENO + 1);  // the run gets the three standard descriptors, as from a shell
   execvp(argv[0], argv.data());
   _exit(127);
 }
