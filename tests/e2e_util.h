@@ -221,6 +221,9 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   return result;
 }
 
+// Tests that run the program under strace give it ASAN_OPTIONS=detect_leaks=0: LeakSanitizer
+// cannot work in a traced process and would end a sanitized build's run with status 1.
+
 // Runs the program with a time limit, so that a run that waits for ever fails the test instead
 // of holding it.
 inline RunResult RunWithin(const BbsDir& dir, int seconds) {

@@ -228,7 +228,8 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
       {"the report directory may be entered but not listed", "OUT\\", false, true, plain,
        FailedAt(0, "OUT\\", "Path/File access error"), "out/Ranking.Asc"},
       {"reading the directory fails with EIO", "", false, false,
-       "eval \"strace -qq -o /dev/null -e trace=getdents64 -e inject=getdents64:error=EIO "
+       "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=getdents64 -e "
+       "inject=getdents64:error=EIO "
        "$GALDERN\"",
        std::string(kOpening) + ReportLine("Device I/O error"), "Config.Ra"},
   };
@@ -469,6 +470,22 @@ TEST_F(KeyPromptTest, TheErrorLineRingsTheBellOfATerminal) {
   EXPECT_TRUE(seen.ends_with(" ** error: El archivo \"nowhere\\users.bbs\" no existe.\a\r\n"))
       << ::testing::PrintToString(seen);
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The bell follows the standard output: a log written while the input is a terminal gets none.
+TEST_F(KeyPromptTest, NoBellInALogEvenWhenTheInputIsATerminal) {
+  SKIP_UNDER_WINE();
+  LayOutWith("");
+  dir.Write("Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  config = StateOf(dir / "Config.Ra");
+  pid_t child = Start(false);
+  int status = 0;
+  ASSERT_TRUE(Exited(child, status, 3000));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string log = dir.Read("console.txt");
+  EXPECT_THAT(log, HasSubstr(" no existe.\r\n"));
+  EXPECT_EQ(log.find('\a'), std::string::npos) << "a bell in the log";
+  fs::remove(dir / "console.txt");
 }
 
 TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {

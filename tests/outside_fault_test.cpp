@@ -65,9 +65,10 @@ TEST_F(OutsideFaultTest, ARunKilledAtAnyWriteLeavesNoMixedReport) {
   for (int write = 6; write < 400; write += 2) {
     SCOPED_TRACE("killed at write " + std::to_string(write));
     for (const char* report : kReports) dir.Write(report, yesterday);
-    RunResult run = RunGaldern(dir, {.shell = "eval \"strace -qq -o /dev/null -e trace=write "
-                                              "-e inject=write:signal=KILL:when=" +
-                                              std::to_string(write) + " $GALDERN\""});
+    RunResult run = RunGaldern(
+        dir, {.shell = "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=write "
+                       "-e inject=write:signal=KILL:when=" +
+                       std::to_string(write) + " $GALDERN\""});
     if (run.status != 128 + SIGKILL) break;  // the run made fewer writes
     for (const char* report : kReports) {
       std::string left = dir.Read(report);
@@ -463,9 +464,11 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     struct stat info;
     ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0);
     RunResult run = RunGaldern(
-        dir, {.shell = std::string("eval \"strace -qq -o /dev/null -e trace=flock "
-                                   "-e inject=") +
-                       c.pause + " $GALDERN\" & sleep 0.8; cat /proc/locks > locks.txt; wait"});
+        dir,
+        {.shell = std::string(
+                      "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=flock "
+                      "-e inject=") +
+                  c.pause + " $GALDERN\" & sleep 0.8; cat /proc/locks > locks.txt; wait"});
     EXPECT_EQ(run.status, 0);
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;

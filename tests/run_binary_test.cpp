@@ -358,6 +358,25 @@ TEST(CommandLineTest, HelpAndVersionTouchNothing) {
   }
 }
 
+// What --help says of each exit status is what a run ends with.
+TEST(CommandLineTest, TheUsageTellsTheExitStatusesAsRunsEnd) {
+  BbsDir empty;
+  RunResult help = RunGaldern(empty, {.shell = "eval \"$GALDERN --help\""});
+  std::smatch said;
+  const std::string usage = help.console;
+  ASSERT_TRUE(std::regex_search(usage, said,
+                                std::regex("Exit status: ([0-9]) all four files written; ([0-9]) "
+                                           "users.bbs is missing; ([0-9]) a failure report")))
+      << usage;
+  BbsDir complete, missing, failing;
+  LayOut(complete, {"", "", "X"});
+  missing.Write("Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  LayOut(failing, {"NOWHERE\\", "", "X"});
+  EXPECT_EQ(std::to_string(RunGaldern(complete).status), said[1].str());
+  EXPECT_EQ(std::to_string(RunGaldern(missing).status), said[2].str());
+  EXPECT_EQ(std::to_string(RunGaldern(failing).status), said[3].str());
+}
+
 TEST(CommandLineTest, AnyOtherCommandLineIsIgnored) {
   for (const char* arguments : {"-h", "--help --version", "/h", "x"}) {
     BbsDir dir;
@@ -451,6 +470,13 @@ TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
        "users.bbs",
        2,
        Progress("E:\\BBS\\ANSI\\Ranking.Asc") + ReportLine("Path not found"),
+       ""},
+      {"a mapped user file that is missing: the error line names it as stored",
+       {"", "E:\\BBS\\MSG\\", "X", 1289, "E:\\BBS\\"},
+       {"MSG", "OTHER"},
+       "OTHER/users.bbs",
+       1,
+       missing("e:\\bbs\\msg\\users.bbs"),
        ""},
       {"a directory that only starts like it",
        {"", "E:\\BBSX\\", "X", 1289, "E:\\BBS\\"},

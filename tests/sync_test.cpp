@@ -25,7 +25,7 @@ struct TracedRun {
 TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
                     const std::string& before = "") {
   std::string trace = (dir.path().parent_path() / (dir.path().filename().string() + ".trace"));
-  std::string command = "strace -qq -o " + trace + " -e trace=syncfs" +
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + trace + " -e trace=syncfs" +
                         (inject.empty() ? "" : " -e inject=syncfs:" + inject) + " $GALDERN";
   std::string script = before + "eval \"" + command + "\"";
   RunResult run = RunGaldern(
@@ -89,6 +89,9 @@ TEST(SyncTest, EachFileSystemThatHoldsAReportIsSyncedOnce) {
 TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
   SKIP_UNDER_WINE();
   if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "needs prlimit";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --nofile=4 $GALDERN\""});

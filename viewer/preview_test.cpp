@@ -50,6 +50,33 @@ TEST(PreviewTest, AnHtmlPage) {
   EXPECT_NE(twoPages.find("<pre>a\n</pre>\n<hr>\n<pre>b\n</pre>"), std::string::npos) << twoPages;
 }
 
+// Every byte of a plain file, row by row as a code chart prints them, against the characters a
+// reader checks: control bytes as control pictures, the rest as code page 437 defines them.
+// (0x01, the pause code, and 0x0C, the page break, are shown apart.)
+TEST(PreviewTest, EveryByteAsTheSysopSeesIt) {
+  const char* const rows[] = {
+      " ␂␃␄␅␆␇␈␉␊␋␍␎␏",  // 0x00 shows blank
+      "␐␑␒␓␔␕␖␗␘␙␚␛␜␝␞␟",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",      "@ABCDEFGHIJKLMNO",
+      "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~␡",      "ÇüéâäàåçêëèïîìÄÅ",
+      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  "áíóúñÑªº¿⌐¬½¼¡«»",  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",
+      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  "αßΓπΣσµτΦΘΩδ∞φε∩",  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
+  };
+  std::string bytes, shown;
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      int code = 16 * row + column;
+      if (code != 0x01 && code != 0x0C) bytes += static_cast<char>(code);
+    }
+    bytes += "\r\n";
+    shown += std::string(rows[row]) + "\n";
+  }
+  EXPECT_EQ(ToTerminal(bytes, Variant::kPlain), shown);
+  EXPECT_EQ(ToTerminal("Del\x7F"
+                       "Boy\r\n",
+                       Variant::kAnsi),
+            "Del␡Boy\n\x1B[0m");
+}
+
 // A caller's terminal has 80 columns: what goes past them lands on the next line, and the
 // preview shows it there, marked, instead of on one long line.
 TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
