@@ -104,6 +104,7 @@ enum class Console { kPipe, kClosed, kReaderGone, kTerminal };
 struct RunOptions {
   Console console = Console::kPipe;
   bool unprivileged = false;  // as the user nobody when the tests run as root
+  bool inputClosed = false;   // standard input closed instead of /dev/null
   std::string shell;          // run this sh script instead; $GALDERN is the program
 };
 
@@ -187,6 +188,7 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
+    if (options.inputClosed) close(STDIN_FILENO);
     dup2(fileno(errors), STDERR_FILENO);
     if (options.console == Console::kClosed) {
       close(STDOUT_FILENO);

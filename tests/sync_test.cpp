@@ -99,19 +99,23 @@ TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
   EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Too many files")));
 }
 
-// A closed standard output is parked on /dev/null: no file the run opens takes its number, so no
-// console byte, not even a failure line, lands in a report or its kept copy.
-TEST(SyncTest, AClosedStandardOutputNeverWritesIntoAReport) {
+// Closed standard descriptors are parked on /dev/null: no file the run opens, nor the copy of a
+// report kept for the sync, takes their numbers, so no console byte, not even a failure line,
+// lands in a report.
+TEST(SyncTest, ClosedStandardDescriptorsNeverWriteIntoAReport) {
   SKIP_UNDER_WINE();
-  BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
   BbsDir twin;
   LayOut(twin, {"", "", "Mi BBS"});
   ASSERT_EQ(RunGaldern(twin).status, 0);
-  fs::create_directory(dir / "Ranking.Ans");  // the second pass fails
-  RunResult run = RunGaldern(dir, {.console = Console::kClosed});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(dir.Read("Ranking.Asc"), twin.Read("Ranking.Asc"));
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the second pass fails" : "a complete run");
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    if (fails) fs::create_directory(dir / "Ranking.Ans");
+    RunResult run = RunGaldern(dir, {.console = Console::kClosed, .inputClosed = true});
+    EXPECT_EQ(run.status, fails ? 2 : 0);
+    EXPECT_EQ(dir.Read("Ranking.Asc"), twin.Read("Ranking.Asc"));
+  }
 }
 
 // Config.Ra and OUT/Ranking.Asc on two tmpfs are the first file of each: the same inode number on
