@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "fixture.h"
+#include "testing/fixture.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

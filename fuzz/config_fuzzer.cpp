@@ -2,20 +2,19 @@
 // equal the counted text of each zero-extended field.
 #include <cstdlib>
 
+#include "fuzz_check.h"
 #include "input/site_settings.h"
-#include "memory_host.h"
+#include "testing/memory_host.h"
 
 namespace {
+
+using galdern::fuzz::Check;
 
 std::string Expected(const std::string& file, std::size_t offset, std::size_t room) {
   std::string field = file.substr(std::min(offset, file.size()), room + 1);
   field.resize(room + 1, '\0');
   std::size_t count = static_cast<unsigned char>(field[0]);
   return field.substr(1, std::min(count, room));
-}
-
-void Check(bool holds) {
-  if (!holds) std::abort();
 }
 
 }  // namespace

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "delegating_host.h"
-#include "fixture.h"
+#include "fuzz_check.h"
 #include "run/run.h"
+#include "testing/delegating_host.h"
+#include "testing/fixture.h"
 
 namespace {
 
+using galdern::fuzz::Check;
+using galdern::fuzz::Lines;
+
 using namespace galdern;
 namespace fs = std::filesystem;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
 
 // The fuzzer needs no disk syncs.
 class QuietHost final : public DelegatingHost {
@@ -36,16 +36,6 @@ void KeepInside(std::string& config, std::size_t offset) {
   for (std::size_t i = offset + 1; i <= offset + count && i < config.size(); ++i) {
     if (config[i] == '.') config[i] = '_';
   }
-}
-
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  Check(start == bytes.size());  // the file ends with a line end
-  return lines;
 }
 
 void CheckPages(const std::string& bytes, std::size_t pages, std::string_view pageStart) {

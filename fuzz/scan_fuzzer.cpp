@@ -2,17 +2,16 @@
 // simple model says.
 #include <cstdlib>
 
+#include "fuzz_check.h"
 #include "input/user_file.h"
-#include "memory_host.h"
-#include "rank_model.h"
+#include "testing/memory_host.h"
+#include "testing/rank_model.h"
 
 namespace {
 
-using namespace galdern;
+using galdern::fuzz::Check;
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using namespace galdern;
 
 // Non-increasing ranked counter; the filled entries a prefix; filled exactly when the ranked
 // counter is not 0, and then it is positive.

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "output/field_template.h"
 
 namespace {
 
-using namespace galdern;
+using galdern::fuzz::Check;
 
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
+using namespace galdern;
 
 std::int32_t Int32(const std::uint8_t* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 |

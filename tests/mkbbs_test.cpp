@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "e2e_util.h"
+#include "testing/e2e_util.h"
 
 namespace galdern::e2e {
 namespace {

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "e2e_util.h"
+#include "testing/e2e_util.h"
 
 namespace galdern::e2e {
 namespace {

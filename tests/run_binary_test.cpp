@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "e2e_util.h"
+#include "testing/e2e_util.h"
 
 namespace galdern::e2e {
 namespace {
@@ -51,7 +51,7 @@ TEST(CompleteRunTest, ASecondRunReplacesEveryReportAndCutsALongerOne) {
   ASSERT_EQ(RunGaldern(dir).status, 0);
   EXPECT_NE(dir.Read("Ranking.Asc"), first);
   EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr(" Solo "));
-  EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1656u + 36u);
+  EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1656u + 36u);  // 1656 bytes and 18 line ends
   EXPECT_EQ(dir.Read("Inicial.Ans").find('x'), std::string::npos);
 }
 

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "e2e_util.h"
+#include "testing/e2e_util.h"
 
 namespace galdern::e2e {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "fixture.h"
+#include "testing/fixture.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "testing/fixture.h"
 
 namespace fs = std::filesystem;
 using namespace galdern::fixture;

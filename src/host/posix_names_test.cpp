@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "test_util.h"
+#include "testing/test_util.h"
 
 namespace galdern {
 namespace {

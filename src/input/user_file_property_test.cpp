@@ -4,8 +4,8 @@
 #include <random>
 
 #include "input/user_file.h"
-#include "rank_model.h"
-#include "test_util.h"
+#include "testing/rank_model.h"
+#include "testing/test_util.h"
 
 namespace galdern {
 namespace {

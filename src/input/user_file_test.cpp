@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "test_util.h"
+#include "testing/test_util.h"
 
 namespace galdern {
 namespace {
@@ -114,25 +114,17 @@ TEST_F(ScanUserFileTest, MoreRecordsThanASigned16BitCountIsOverflow) {
 
 // A file that has fewer bytes than its size said when the scan began: reads past the new end
 // give nothing.
-class ShrunkFile final : public File {
+class ShrunkFile final : public DelegatingFile {
  public:
   ShrunkFile(std::unique_ptr<File> real, std::uint64_t length)
-      : real_(std::move(real)), length_(length) {}
-  std::uint64_t Size(SourceLocation where) override { return real_->Size(where); }
+      : DelegatingFile(std::move(real)), length_(length) {}
   std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation where) override {
     if (offset >= length_) return 0;
-    return real_->ReadAt(offset, into.first(std::min<std::uint64_t>(into.size(), length_ - offset)),
-                         where);
+    return DelegatingFile::ReadAt(
+        offset, into.first(std::min<std::uint64_t>(into.size(), length_ - offset)), where);
   }
-  std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
-    return real_->Write(bytes, where);
-  }
-  void Truncate(SourceLocation where) override { real_->Truncate(where); }
-  void Close(SourceLocation where) override { real_->Close(where); }
-  FileIdentity Identity() const override { return real_->Identity(); }
 
  private:
-  std::unique_ptr<File> real_;
   std::uint64_t length_;
 };
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <regex>
 
-#include "console_text.h"
-#include "test_util.h"
+#include "testing/console_text.h"
+#include "testing/test_util.h"
 
 namespace galdern {
 namespace {

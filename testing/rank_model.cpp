@@ -1,4 +1,4 @@
-#include "rank_model.h"
+#include "testing/rank_model.h"
 
 #include <algorithm>
 

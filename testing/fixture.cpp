@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "testing/fixture.h"
 
 #include <fstream>
 #include <sstream>

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "console_text.h"
-#include "fixture.h"
+#include "testing/console_text.h"
+#include "testing/fixture.h"
 
 namespace galdern::e2e {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "delegating_host.h"
-#include "fixture.h"
 #include "host/host.h"
 #include "output/report_page.h"
+#include "testing/delegating_host.h"
+#include "testing/fixture.h"
 
 namespace galdern::testing {
 
@@ -44,26 +44,18 @@ class TempDir {
 };
 
 // A file that takes only as many bytes as the disk has room for.
-class FillingFile final : public File {
+class FillingFile final : public DelegatingFile {
  public:
   FillingFile(std::unique_ptr<File> real, std::size_t& room, std::optional<FailureCode> fault)
-      : real_(std::move(real)), room_(room), fault_(fault) {}
-  std::uint64_t Size(SourceLocation where) override { return real_->Size(where); }
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation where) override {
-    return real_->ReadAt(offset, into, where);
-  }
+      : DelegatingFile(std::move(real)), room_(room), fault_(fault) {}
   std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
     if (fault_) RaiseFailure(*fault_, where);
     std::size_t taken = std::min(bytes.size(), room_);
     room_ -= taken;
-    return real_->Write(bytes.first(taken), where);
+    return DelegatingFile::Write(bytes.first(taken), where);
   }
-  void Truncate(SourceLocation where) override { real_->Truncate(where); }
-  void Close(SourceLocation where) override { real_->Close(where); }
-  FileIdentity Identity() const override { return real_->Identity(); }
 
  private:
-  std::unique_ptr<File> real_;
   std::size_t& room_;
   std::optional<FailureCode> fault_;
 };

@@ -9,6 +9,27 @@
 
 namespace galdern {
 
+// A file that hands every call to the real one; a test double overrides what it changes.
+class DelegatingFile : public File {
+ public:
+  explicit DelegatingFile(std::unique_ptr<File> real) : real_(std::move(real)) {}
+  std::uint64_t Size(SourceLocation where) override { return real_->Size(where); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation where) override {
+    return real_->ReadAt(offset, into, where);
+  }
+  std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
+    return real_->Write(bytes, where);
+  }
+  void Truncate(SourceLocation where) override { real_->Truncate(where); }
+  void Close(SourceLocation where) override { real_->Close(where); }
+  FileIdentity Identity() const override { return real_->Identity(); }
+  bool WasCreated() const override { return real_->WasCreated(); }
+  bool IsDiskFile() const override { return real_->IsDiskFile(); }
+
+ private:
+  std::unique_ptr<File> real_;
+};
+
 class DelegatingHost : public Host {
  public:
   Date date{2001, 3, 7};

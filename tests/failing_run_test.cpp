@@ -11,7 +11,7 @@
 
 #include <fstream>
 
-#include "e2e_util.h"
+#include "testing/e2e_util.h"
 
 namespace galdern::e2e {
 namespace {
@@ -32,7 +32,11 @@ class FailingRunTest : public ::testing::Test {
     EXPECT_TRUE(StateOf(dir / "Config.Ra") == config) << "Config.Ra changed";
     EXPECT_TRUE(StateOf(dir / "users.bbs") == users) << "users.bbs changed";
   }
-  std::size_t PlainCategorySize() const { return 8425; }  // the golden Ranking.Asc
+  // The golden files belong to the same users; their sizes do not depend on the date.
+  static std::uintmax_t GoldenSize(const char* report) {
+    return fs::file_size(fs::path(GALDERN_GOLDEN_DIR) / report);
+  }
+  std::uintmax_t PlainCategorySize() const { return GoldenSize("Ranking.Asc"); }
   // Runs as an unprivileged user while the input file holds no permission at all. The mode is
   // given back afterwards, and the file's state taken anew: the test changed it, not the run.
   RunResult RunWithUnreadable(const std::string& name, FileState& state) {
@@ -144,7 +148,7 @@ TEST_F(FailingRunTest, AFullDiskInTheThirdPassKeepsTheCategoryFiles) {
   EXPECT_THAT(dir.Read("seen/Ranking.Ans"), HasSubstr(" pulse <Enter>... \x01\r\n"));
   EXPECT_TRUE(dir.Read("seen/Ranking.Ans").ends_with(" pulse <Enter>... \x01\r\n"));
   EXPECT_TRUE(dir.Has("seen/Inicial.Asc"));
-  EXPECT_LT(fs::file_size(dir / "seen/Inicial.Asc"), 1407u);
+  EXPECT_LT(fs::file_size(dir / "seen/Inicial.Asc"), GoldenSize("Inicial.Asc"));
   EXPECT_FALSE(dir.Has("seen/Inicial.Ans"));
 }
 
@@ -163,7 +167,7 @@ TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
     RunResult run = RunGaldern(dir, {.console = console});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
-    EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1702u);
+    EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), GoldenSize("Inicial.Ans"));
     fs::remove(dir / "Ranking.Asc");
     fs::remove(dir / "Inicial.Ans");
   }
