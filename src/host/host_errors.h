@@ -2,7 +2,7 @@
 // on Windows) into failure codes.
 #pragma once
 
-#include "host/failure.h"
+#include "base/failure.h"
 
 namespace galdern {
 

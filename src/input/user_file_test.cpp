@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "run/failure_report.h"
 #include "testing/test_util.h"
 
 namespace galdern {

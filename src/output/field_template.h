@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "host/failure.h"
+#include "base/failure.h"
 
 namespace galdern {
 

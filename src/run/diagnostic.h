@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/failure.h"
+#include "base/failure.h"
 
 namespace galdern {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
@@ -19,5 +21,14 @@ int FailureReport(Host& host, Channels& channels, const RunFailure& failure,
 // diagnostic line, and end with the status of a failed run. Called first thing, while nothing
 // can have failed yet.
 void InstallLastResortReport();
+
+// "FFFF:LLLL": the number of the source file that made the failing call (its place in
+// NumberedSourceFiles, from 1; 0 for a file not in it) and the line of the call, both in
+// upper-case hexadecimal.
+std::string FailureLocation(const SourceLocation& where);
+
+// The source files of the program that may make a failing call, in the order that numbers them.
+// New files go at the end, so that the numbers in old reports keep their meaning.
+std::span<const std::string_view> NumberedSourceFiles();
 
 }  // namespace galdern

@@ -1,4 +1,4 @@
-#include "host/failure.h"
+#include "base/failure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,19 +30,6 @@ TEST(FailureMessageTest, EachCodeHasItsFixedText) {
   for (const auto& [code, message] : cases) {
     EXPECT_EQ(FailureMessage(code), message) << static_cast<int>(code);
   }
-}
-
-TEST(FailureLocationTest, NamesTheLineOfTheRaisingCallInHex) {
-  try {
-    RaiseFailure(FailureCode::kDiskFull);  // a file outside the program: number 0
-  } catch (const RunFailure& failure) {
-    char expected[16];
-    std::snprintf(expected, sizeof expected, "0000:%04X", __LINE__ - 3);
-    EXPECT_EQ(FailureLocation(failure.where()), expected);
-    EXPECT_EQ(failure.code(), FailureCode::kDiskFull);
-    return;
-  }
-  FAIL() << "nothing raised";
 }
 
 }  // namespace

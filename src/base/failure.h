@@ -8,7 +8,8 @@
 
 namespace galdern {
 
-// The numbers are fixed by the failure report's message table.
+// The numbers of the messages of the failure report; a code without a message is shown as
+// "Unprintable error".
 enum class FailureCode : int {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
@@ -73,9 +74,5 @@ class RunFailure {
 
 // The fixed English message of a code; "Unprintable error" for a code without one.
 std::string_view FailureMessage(FailureCode code);
-
-// "FFFF:LLLL": the number of the source file (see kSourceFiles in failure.cpp) and the line of
-// the call that failed, both in upper-case hexadecimal.
-std::string FailureLocation(const SourceLocation& where);
 
 }  // namespace galdern
