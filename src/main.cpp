@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   galdern::InstallLastResortReport();
   std::unique_ptr<galdern::Host> host = galdern::MakeSystemHost();
   if (auto answer = galdern::CommandLineAnswer({argv + 1, static_cast<std::size_t>(argc - 1)})) {
-    host->WriteConsole(*answer);
+    host->WriteToConsole(*answer);
     return 0;
   }
   return galdern::Run(*host);

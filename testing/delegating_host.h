@@ -54,8 +54,8 @@ class DelegatingHost : public Host {
   std::vector<std::string> MatchingNames(std::string_view name) override {
     return real_->MatchingNames(name);
   }
-  void WriteConsole(std::string_view bytes) override { console += bytes; }
-  void WriteConsoleText(std::string_view bytes) override { console += bytes; }
+  void WriteToConsole(std::string_view bytes) override { console += bytes; }
+  void WriteTextToConsole(std::string_view bytes) override { console += bytes; }
   // The lines for the standard error, each ended with "\n" here.
   void WriteDiagnostic(std::string_view line) override {
     diagnostics += line;

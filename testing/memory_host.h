@@ -67,8 +67,8 @@ class MemoryHost final : public Host {
     if (!files.contains(name)) return {};
     return {std::string(name)};
   }
-  void WriteConsole(std::string_view) override {}
-  void WriteConsoleText(std::string_view) override {}
+  void WriteToConsole(std::string_view) override {}
+  void WriteTextToConsole(std::string_view) override {}
   void WriteDiagnostic(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}

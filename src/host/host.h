@@ -94,10 +94,10 @@ class Host {
 
   // Console bytes of the program's own texts, written unchanged: CR LF ends a line, 0x07 is the
   // bell. A console that cannot take them is ignored.
-  virtual void WriteConsole(std::string_view bytes) = 0;
+  virtual void WriteToConsole(std::string_view bytes) = 0;
   // Console bytes of a text taken from the BBS's files (a directory, a name): every byte shows
   // as a character, never as a line end, a bell or the start of an escape sequence.
-  virtual void WriteConsoleText(std::string_view bytes) = 0;
+  virtual void WriteTextToConsole(std::string_view bytes) = 0;
   // One line of code page 437 text for the standard error, which the host ends with its own
   // line end. An error output that cannot take it is ignored.
   virtual void WriteDiagnostic(std::string_view line) = 0;

@@ -360,7 +360,7 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   if (S_ISREG(info.st_mode) &&
       !LockFile(fd, request.access == HostAccess::kOpenOutput, alreadyOpen)) {
     ::close(fd);
-    RaiseFailure(FailureCode::kPermissionDenied, where,
+    RaiseFailure(FailureForHostError(EWOULDBLOCK, request.access), where,
                  {path, "locked by another program for " + std::to_string(kLockPatience.count()) +
                             " seconds"});
   }
@@ -495,11 +495,11 @@ class PosixHost final : public Host {
     return galdern::MatchingNames(name);
   }
 
-  void WriteConsole(std::string_view text) override {
+  void WriteToConsole(std::string_view text) override {
     WriteAll(STDOUT_FILENO, ConsoleUtf8(text, consoleIsTerminal_));
   }
 
-  void WriteConsoleText(std::string_view text) override {
+  void WriteTextToConsole(std::string_view text) override {
     WriteAll(STDOUT_FILENO, ConsoleTextUtf8(text));
   }
 

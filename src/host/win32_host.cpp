@@ -322,11 +322,11 @@ class Win32Host final : public Host {
     return {path};
   }
 
-  void WriteConsole(std::string_view bytes) override {
+  void WriteToConsole(std::string_view bytes) override {
     WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
   }
 
-  void WriteConsoleText(std::string_view bytes) override {
+  void WriteTextToConsole(std::string_view bytes) override {
     WriteShownText(STD_OUTPUT_HANDLE, bytes);
   }
 

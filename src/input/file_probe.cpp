@@ -2,15 +2,11 @@
 
 namespace galdern {
 
-ReadProbe ProbeFile(Host& host, std::string_view path) {
+ReadProbe FileExists(Host& host, std::string_view path) {
   constexpr std::size_t kNameRoom = 79;
   std::string_view name = path.substr(0, path.find('\0')).substr(0, kNameRoom);
   if (name.empty()) return {false, "", "an empty name"};
   return host.ProbeForReading(name);
-}
-
-std::int16_t FileExists(Host& host, std::string_view path) {
-  return ProbeFile(host, path).readable ? kPresent : kAbsent;
 }
 
 }  // namespace galdern

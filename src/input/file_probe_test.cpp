@@ -23,7 +23,8 @@ TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
   fixture::WriteFile("msg/USERS.BBS", "x");
   std::string longName(79, 'n');
   fixture::WriteFile(longName, "");
-  const std::pair<std::string, std::int16_t> cases[] = {
+  const bool kPresent = true, kAbsent = false;
+  const std::pair<std::string, bool> cases[] = {
       {"msg\\users.bbs", kPresent},
       {"MSG/Users.Bbs", kPresent},
       {"users.bbs", kAbsent},
@@ -38,7 +39,7 @@ TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
   std::size_t before = OpenDescriptors();
   auto was = std::filesystem::last_write_time("msg/USERS.BBS");
   for (const auto& [path, expected] : cases) {
-    EXPECT_EQ(FileExists(host, path), expected) << testing::Readable(path);
+    EXPECT_EQ(FileExists(host, path).readable, expected) << testing::Readable(path);
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(std::filesystem::last_write_time("msg/USERS.BBS"), was);

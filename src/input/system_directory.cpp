@@ -67,7 +67,7 @@ SystemDirectory::SystemDirectory(std::string_view stored) {
   if (!IsSeparator(prefix_.back())) prefix_ += '\\';
 }
 
-std::string SystemDirectory::HostName(std::string_view name) const {
+std::string SystemDirectory::LocalName(std::string_view name) const {
   if (prefix_.empty()) return std::string(name);
   std::optional<std::string> resolved = WithoutDots(name);
   std::string_view dos = resolved ? std::string_view(*resolved) : name;

@@ -18,7 +18,7 @@ class SystemDirectory {
   // The name to hand to the host: the rest after the system directory when name lies beneath
   // it (ASCII letters without case, "\" and "/" alike, "." and ".." resolved as DOS does
   // first), otherwise name itself.
-  std::string HostName(std::string_view name) const;
+  std::string LocalName(std::string_view name) const;
 
  private:
   std::string prefix_;  // ends in a separator; empty when nothing maps

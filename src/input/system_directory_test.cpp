@@ -21,7 +21,7 @@ TEST(SystemDirectoryTest, ANameBeneathItIsGivenRelativeToTheCurrentDirectory) {
       {"a:\\", "A:\\users.bbs", "users.bbs"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SystemDirectory(c.systemDir).HostName(c.name), c.hostName)
+    EXPECT_EQ(SystemDirectory(c.systemDir).LocalName(c.name), c.hostName)
         << c.systemDir << " " << c.name;
   }
 }
@@ -47,7 +47,7 @@ TEST(SystemDirectoryTest, EveryOtherNameIsGivenAsStored) {
       {"\xC7:\\", "\xC7:\\users.bbs"},  // code page letters are no drive letters
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SystemDirectory(c.systemDir).HostName(c.name), c.name)
+    EXPECT_EQ(SystemDirectory(c.systemDir).LocalName(c.name), c.name)
         << c.systemDir << " " << c.name;
   }
 }
@@ -72,16 +72,16 @@ TEST(SystemDirectoryTest, DotsAreResolvedAsDosResolvesThem) {
       {"..\\BBS\\users.bbs", "..\\BBS\\users.bbs"},   // relative: as stored
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SystemDirectory("E:\\BBS\\").HostName(c.name), c.hostName) << c.name;
+    EXPECT_EQ(SystemDirectory("E:\\BBS\\").LocalName(c.name), c.hostName) << c.name;
   }
 }
 
 TEST(SystemDirectoryTest, OnlyAsciiLettersIgnoreCase) {
   // 0x80 and 0x87 are the capital and small c cedilla: different bytes, different names.
-  EXPECT_EQ(SystemDirectory("C:\\\x80\\").HostName("C:\\\x87\\users.bbs"), "C:\\\x87\\users.bbs");
-  EXPECT_EQ(SystemDirectory("C:\\\x80\\").HostName("c:\\\x80\\users.bbs"), "users.bbs");
+  EXPECT_EQ(SystemDirectory("C:\\\x80\\").LocalName("C:\\\x87\\users.bbs"), "C:\\\x87\\users.bbs");
+  EXPECT_EQ(SystemDirectory("C:\\\x80\\").LocalName("c:\\\x80\\users.bbs"), "users.bbs");
   // '@' and '`' differ only in the bit that folds letters.
-  EXPECT_EQ(SystemDirectory("C:\\@\\").HostName("C:\\`\\users.bbs"), "C:\\`\\users.bbs");
+  EXPECT_EQ(SystemDirectory("C:\\@\\").LocalName("C:\\`\\users.bbs"), "C:\\`\\users.bbs");
 }
 
 }  // namespace

@@ -65,4 +65,13 @@ FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table) {
   return identity;
 }
 
+std::string UserFilePath(std::string_view userDir) {
+  std::string path(userDir);
+  path += "users.bbs";
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  }
+  return path;
+}
+
 }  // namespace galdern

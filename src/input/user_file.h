@@ -22,4 +22,8 @@ RankedUser DecodeUserRecord(std::string_view record);
 // identity of the file it read.
 FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table);
 
+// The user file's name: UserDir followed by "users.bbs", with the letters A to Z made small (as
+// the BBS's DOS names ignore case). It is probed, scanned and named in the error line.
+std::string UserFilePath(std::string_view userDir);
+
 }  // namespace galdern

@@ -95,7 +95,10 @@ void WritePage(const ReportInputs& inputs, const ReportStyle& style, Category ca
 
 void WriteCategoryReport(const ReportInputs& inputs, ReportVariant variant) {
   std::string_view fileName = variant == ReportVariant::kPlain ? "Ranking.Asc" : "Ranking.Ans";
-  ReportStyle style = OpenReport(inputs, fileName, variant);
+  std::string path = ReportPath(inputs, fileName);
+  inputs.showProgress(path);  // before the open, so that a failing open follows its name
+  OpenReportFile(inputs, path);
+  ReportStyle style = SelectReportStyle(variant);
   for (Category category : kCategories) WritePage(inputs, style, category);
   inputs.channels.CloseChannel(kReportChannel);
 }

@@ -79,7 +79,7 @@ void Channels::WriteText(int number, std::string_view text, SourceLocation where
   } else {
     std::string shown(text);
     std::erase(shown, '\xFF');
-    host_.WriteConsoleText(shown);
+    host_.WriteTextToConsole(shown);
   }
 }
 
@@ -95,7 +95,7 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
     // The console device never shows the byte 0xFF.
     std::string shown(bytes);
     std::erase(shown, '\xFF');
-    host_.WriteConsole(shown);
+    host_.WriteToConsole(shown);
     return;
   }
   while (!bytes.empty()) {

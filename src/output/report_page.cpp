@@ -4,12 +4,12 @@
 
 namespace galdern {
 
-ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
-                       ReportVariant variant) {
-  std::string path = Joined({inputs.outputDir, fileName});
-  inputs.showProgress(path);
-  inputs.channels.OpenForOutput(inputs.hostName(path), kReportChannel);
-  return SelectReportStyle(variant);
+std::string ReportPath(const ReportInputs& inputs, std::string_view fileName) {
+  return Joined({inputs.outputDir, fileName});
+}
+
+void OpenReportFile(const ReportInputs& inputs, std::string_view path) {
+  inputs.channels.OpenForOutput(inputs.localName(path), kReportChannel);
 }
 
 std::string FramedLine(char left, char fill, std::initializer_list<int> widths, char joint,

@@ -24,15 +24,17 @@ struct ReportInputs {
   // Shows the progress line of a report file before the file is opened.
   std::function<void(std::string_view fileName)> showProgress;
   // The name under which the host opens a report file named as stored.
-  std::function<std::string(std::string_view fileName)> hostName = [](std::string_view fileName) {
+  std::function<std::string(std::string_view fileName)> localName = [](std::string_view fileName) {
     return std::string(fileName);
   };
 };
 
-// Shows the progress line for outputDir + fileName, opens that file on the report channel and
-// returns the style of the variant.
-ReportStyle OpenReport(const ReportInputs& inputs, std::string_view fileName,
-                       ReportVariant variant);
+// The full name of a report file: OutputDir as stored, then the file's own name.
+std::string ReportPath(const ReportInputs& inputs, std::string_view fileName);
+
+// Opens the report file of that full name on the report channel, under the name the host knows
+// it by.
+void OpenReportFile(const ReportInputs& inputs, std::string_view path);
 
 // A frame line: left, widths[0] fill bytes, then a joint and widths[i] fill bytes for every
 // further width, then right.

@@ -57,7 +57,10 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
 
 void WriteSummaryReport(const ReportInputs& inputs, ReportVariant variant) {
   std::string_view fileName = variant == ReportVariant::kPlain ? "Inicial.Asc" : "Inicial.Ans";
-  ReportStyle style = OpenReport(inputs, fileName, variant);
+  std::string path = ReportPath(inputs, fileName);
+  inputs.showProgress(path);  // before the open, so that a failing open follows its name
+  OpenReportFile(inputs, path);
+  ReportStyle style = SelectReportStyle(variant);
   WriteHeader(inputs, style);
   for (int row = 1; row <= kRankRows; ++row) WriteRow(inputs, style, row);
   inputs.channels.WritePlain(kReportChannel, {ColumnsLine(kBottomLeft, kUpTee, kBottomRight)},

@@ -64,7 +64,7 @@ void WriteReportLine(Host& host, const RunFailure& failure) {
   line += " at address ";
   line += FailureLocation(failure.where());
   line += kLineEnd;
-  host.WriteConsole(line);
+  host.WriteToConsole(line);
 }
 
 // The C++ runtime ends the program here when not even a failure could be raised. Nothing in it
@@ -110,9 +110,9 @@ int FailureReport(Host& host, Channels& channels, const RunFailure& failure,
   if (detail.reason.empty()) detail.reason = FailureMessage(failure.code());
   host.WriteDiagnostic(DiagnosticLine(subject, detail));
   if (host.ConsoleIsInteractive()) {
-    host.WriteConsole("\r\nHit any key to return to system");
+    host.WriteToConsole("\r\nHit any key to return to system");
     host.WaitForKey();
-    host.WriteConsole(kLineEnd);
+    host.WriteToConsole(kLineEnd);
   }
   return kExitFailure;
 }

@@ -50,8 +50,8 @@ int EndRun(Host& host, Channels& channels, int status) {
 }
 
 // The error line of the missing user file, and the diagnostic line with what the host tried.
-int ErrorExit(Host& host, Channels& channels, std::string_view userFilePath,
-              const ReadProbe& probe) {
+int ExitForMissingUserFile(Host& host, Channels& channels, std::string_view userFilePath,
+                           const ReadProbe& probe) {
   channels.WritePlain(kConsoleChannel, {" ** error: ", "El archivo \""}, false);
   channels.WriteText(kConsoleChannel, userFilePath);  // from UserDir in Config.Ra
   channels.WritePlain(kConsoleChannel, {"\" no existe", ".", "\x07"}, true);
@@ -86,7 +86,7 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
                       settings.outputDir,
                       settings.bbsName,
                       showProgress,
-                      [&systemDir](std::string_view name) { return systemDir.HostName(name); }};
+                      [&systemDir](std::string_view name) { return systemDir.LocalName(name); }};
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
   }
@@ -106,10 +106,10 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   SystemDirectory systemDir(settings.systemDir);
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
-  std::string userFile = systemDir.HostName(userFilePath);
+  std::string userFile = systemDir.LocalName(userFilePath);
   state.subject = userFilePath;
-  ReadProbe probe = ProbeFile(host, userFile);
-  if (!probe.readable) return ErrorExit(host, channels, userFilePath, probe);
+  ReadProbe probe = FileExists(host, userFile);
+  if (!probe.readable) return ExitForMissingUserFile(host, channels, userFilePath, probe);
   WarnOfNamesakes(host, userFilePath, userFile);
   RankTable table;
   channels.ProtectInput(ScanUserFile(host, userFile, table));
@@ -127,15 +127,6 @@ int UnforeseenFailure(Host& host, Channels& channels, std::string reason) {
 }
 
 }  // namespace
-
-std::string UserFilePath(std::string_view userDir) {
-  std::string path(userDir);
-  path += "users.bbs";
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-  return path;
-}
 
 int Run(Host& host) {
   Channels channels(host);

@@ -16,7 +16,4 @@ inline constexpr int kExitFailure = 2;
 // through the failure report.
 int Run(Host& host);
 
-// UserDir followed by "users.bbs", with the letters A to Z made small.
-std::string UserFilePath(std::string_view userDir);
-
 }  // namespace galdern

@@ -8,6 +8,7 @@
 #include <new>
 #include <regex>
 
+#include "input/user_file.h"
 #include "testing/console_text.h"
 #include "testing/test_util.h"
 
