@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   galdern::SiteSettings settings = galdern::ReadSiteSettings(host);
   Check(settings.outputDir.size() <= 60 && settings.userDir.size() <= 60 &&
         settings.bbsName.size() <= 30);
+  // The offsets stated on their own, apart from config_format.h, as the fixtures do.
   Check(settings.outputDir == Expected(file, 812, 60));
   Check(settings.userDir == Expected(file, 995, 60));
   Check(settings.bbsName == Expected(file, 1258, 30));

@@ -57,6 +57,8 @@ void PutCountedField(std::string& file, std::size_t offset, std::size_t size, st
 }
 
 std::string EncodeConfig(const ConfigFixture& config) {
+  // The layout is stated here again on purpose, apart from the readers' config_format.h, so that
+  // one wrong offset cannot be right on both sides of a test.
   std::string file(1289, '\0');
   auto put = [&file](std::size_t offset, std::size_t size, const std::string& text) {
     PutCountedField(file, offset, size, static_cast<std::uint8_t>(std::min(text.size(), size - 1)),
@@ -71,6 +73,7 @@ std::string EncodeConfig(const ConfigFixture& config) {
 }
 
 std::string EncodeUserRecord(const UserFixture& user) {
+  // Stated again on purpose, apart from user_record_format.h (see EncodeConfig).
   std::string record(1016, '\0');
   std::uint8_t count = user.countByte.value_or(static_cast<std::uint8_t>(user.name.size()));
   PutCountedField(record, 0, 36, count, user.name);

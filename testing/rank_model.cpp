@@ -14,7 +14,7 @@ ModelEntry Decode(std::string_view record) {
   std::size_t count = std::min<std::size_t>(static_cast<unsigned char>(record[0]), 35);
   entry.name = std::string(record.substr(1, count)) + std::string(35 - count, ' ');
   for (std::size_t i = 0; i < 5; ++i) {
-    std::size_t at = 456 + 4 * i;
+    std::size_t at = 456 + 4 * i;  // the layout stated on its own, as the fixtures do
     std::uint32_t raw =
         static_cast<std::uint32_t>(Byte(record, at) | Byte(record, at + 1) << 8 |
                                    Byte(record, at + 2) << 16 | Byte(record, at + 3) << 24);

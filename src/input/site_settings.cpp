@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "input/config_format.h"
 #include "input/counted_text.h"
 
 namespace galdern {
@@ -20,10 +21,11 @@ std::string ReadField(File& file, std::uint64_t offset) {
 SiteSettings ReadSiteSettings(Host& host) {
   std::unique_ptr<File> config = host.OpenOrCreateForReading(kConfigFileName);
   SiteSettings settings;
-  settings.outputDir = ReadField<61>(*config, 812);
-  settings.userDir = ReadField<61>(*config, 995);
-  settings.bbsName = ReadField<31>(*config, 1258);
-  settings.systemDir = ReadField<61>(*config, 1056);
+  using namespace config_format;
+  settings.outputDir = ReadField<1 + kDirectoryRoom>(*config, kOutputDirOffset);
+  settings.userDir = ReadField<1 + kDirectoryRoom>(*config, kUserDirOffset);
+  settings.bbsName = ReadField<1 + kBbsNameRoom>(*config, kBbsNameOffset);
+  settings.systemDir = ReadField<1 + kDirectoryRoom>(*config, kSystemDirOffset);
   settings.source = config->Identity();
   settings.sourceCreated = config->WasCreated();
   config->Close();

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "input/counted_text.h"
+#include "input/user_record_format.h"
 
 namespace galdern {
 namespace {
 
-constexpr std::size_t kNameFieldSize = 36;
-constexpr std::size_t kMsgsPostedOffset = 448;
-constexpr std::size_t kCallsOffset = 456;  // Calls, Uploads, Downloads, UploadKb, DownloadKb
+using namespace user_record_format;
+
 constexpr std::size_t kRecordsPerBlock = 128;
 
 std::uint32_t DecodeFixed32(const char* p) {
@@ -28,9 +28,9 @@ std::uint16_t DecodeFixed16(const char* p) {
 
 RankedUser DecodeUserRecord(std::string_view record) {
   RankedUser user;
-  user.name = CountedText(record.substr(0, kNameFieldSize));
-  for (std::size_t i = 0; i < 5; ++i) {
-    user.counters[i] = static_cast<std::int32_t>(DecodeFixed32(&record[kCallsOffset + 4 * i]));
+  user.name = CountedText(record.substr(kNameOffset, kNameFieldSize));
+  for (std::size_t i = 0; i < kCounterCount; ++i) {
+    user.counters[i] = static_cast<std::int32_t>(DecodeFixed32(&record[kCountersOffset + 4 * i]));
   }
   // The BBS stores the messages posted as an unsigned word: 40000 messages are 40000.
   user.counters[5] = DecodeFixed16(&record[kMsgsPostedOffset]);

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "input/user_record_format.h"
 #include "ranking/rank_table.h"
 
 namespace galdern {
 
-inline constexpr std::size_t kUserRecordSize = 1016;
+inline constexpr std::size_t kUserRecordSize = user_record_format::kRecordSize;
 // The record count is a signed 16-bit value: a file of more records ends the run.
 inline constexpr std::uint64_t kMaxUserRecords = 32767;
 

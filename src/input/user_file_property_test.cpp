@@ -46,7 +46,7 @@ std::string RandomUserFile(std::mt19937& random) {
 
 ::testing::AssertionResult SameAsModel(const RankTable& table, const fixture::ModelTable& model) {
   for (Category category : kCategories) {
-    const auto& column = model[static_cast<std::size_t>(category) - 1];
+    const auto& column = model[IndexOf(category)];
     for (int row = 1; row <= kRankRows; ++row) {
       const RankEntry& entry = table.Entry(row, category);
       RankEntry untouched;

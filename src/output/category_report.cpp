@@ -13,9 +13,20 @@ constexpr std::array<std::string_view, kCategoryCount> kTitles = {
     "LLAMADORES (veces) ", "UPLOADS    (veces) ", "DOWNLOADS  (veces) ",
     "UPLOADS   (Kbytes) ", "DOWNLOADS (Kbytes) ", "MENSAJES   (veces) "};
 
+// A page stands one column in from the left edge. Between the frames: the name column (a space,
+// the 35-byte name, a space), three counts and three wider columns for kilobytes and messages.
+constexpr int kNameColumn = 1 + static_cast<int>(kRankNameSize) + 1;
+constexpr int kCountColumn = 5;
+constexpr int kWideColumn = 6;
+// The dark-shade fill of the title line: the page width less the frame, the title and the date.
+constexpr int kTitleFill = 27;
+
 // The name column and the six counter columns, in positions between the frames.
 std::string ColumnsLine(char left, char fill, char joint, char right) {
-  return Joined({" ", FramedLine(left, fill, {37, 5, 5, 5, 6, 6, 6}, joint, right)});
+  return Joined({" ", FramedLine(left, fill,
+                                 {kNameColumn, kCountColumn, kCountColumn, kCountColumn,
+                                  kWideColumn, kWideColumn, kWideColumn},
+                                 joint, right)});
 }
 
 // Bold and Reset around the ranked column's numbers only.
@@ -26,7 +37,7 @@ struct ColumnHighlight {
 
 ColumnHighlight HighlightFor(Category category, const ReportStyle& style) {
   ColumnHighlight highlight;
-  auto column = static_cast<std::size_t>(category) - 1;
+  auto column = IndexOf(category);
   highlight.on[column] = style.bold;
   highlight.off[column] = style.reset;
   return highlight;
@@ -34,7 +45,8 @@ ColumnHighlight HighlightFor(Category category, const ReportStyle& style) {
 
 void WriteFilledRow(Channels& channels, const ReportStyle& style, const ColumnHighlight& h,
                     std::string_view rowMark, const RankEntry& entry) {
-  const std::string nameField = Joined({"\\", SpaceText(33), "\\"});
+  // A text field of the name's 35 positions: its two backslashes count.
+  const std::string nameField = Joined({"\\", SpaceText(kRankNameSize - 2), "\\"});
   const std::string v(1, kVertical);
   const auto& [calls, uploads, downloads, uploadKb, downloadKb, messages] = entry.counters;
   std::string name = ShownName(entry.Name());
@@ -54,21 +66,21 @@ void WriteFilledRow(Channels& channels, const ReportStyle& style, const ColumnHi
 
 void WritePageHeader(const ReportInputs& inputs, const ReportStyle& style, Category category) {
   Channels& out = inputs.channels;
-  std::string_view title = kTitles[static_cast<std::size_t>(category) - 1];
+  std::string_view title = kTitles[IndexOf(category)];
   out.WritePlain(kReportChannel, {style.pageStart}, false);
-  out.WritePlain(kReportChannel, {" ", FramedLine(kTopLeft, kHorizontal, {76}, ' ', kTopRight)},
-                 true);
+  out.WritePlain(kReportChannel,
+                 {" ", FramedLine(kTopLeft, kHorizontal, {kPageWidth - 3}, ' ', kTopRight)}, true);
   const std::string shades(2, kDarkShade);
   out.WritePlain(kReportChannel,
                  {" ", std::string(1, kVertical), " ", shades, " ", style.bold, "RANKING DE ",
-                  title, style.reset, RepeatText(27, kDarkShade), " ", style.bold,
+                  title, style.reset, RepeatText(kTitleFill, kDarkShade), " ", style.bold,
                   DateStamp(inputs.host), style.reset, " ", shades, " ", std::string(1, kVertical)},
                  true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kDownTee, kRightTee)}, true);
   const std::string v(1, kVertical);
   out.WritePlain(kReportChannel,
-                 {" ", v, " Nombre", SpaceText(30), v, " #ll ", v, " #Up ", v, " #Dn ", v, " K Up ",
-                  v, " K Dn ", v, " #Mgs ", v},
+                 {" ", v, " Nombre", SpaceText(kNameColumn - 7), v, " #ll ", v, " #Up ", v, " #Dn ",
+                  v, " K Up ", v, " K Dn ", v, " #Mgs ", v},
                  true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kCross, kRightTee)}, true);
 }

@@ -19,7 +19,7 @@ RankTable TableWithRows(bool full) {
     int rows = full ? kRankRows : static_cast<int>(category);
     for (int row = 1; row <= rows; ++row) {
       RankedUser user{"User", {}};
-      user.counters[static_cast<std::size_t>(category) - 1] = 100 - row;
+      user.counters[IndexOf(category)] = 100 - row;
       RankUser(table, user);
     }
   }

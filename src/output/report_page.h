@@ -1,3 +1,6 @@
+// Every frame line of both reports is this many characters wide.
+inline constexpr int kPageWidth = 79;
+
 // What every page pass of the two reports shares: its inputs, the opening of its file and the
 // frame lines.
 #pragma once

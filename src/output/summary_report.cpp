@@ -12,8 +12,15 @@ using namespace glyph;
 constexpr std::array<Category, 3> kSummaryColumns = {Category::kCalls, Category::kUploadKb,
                                                      Category::kDownloadKb};
 
+// Three columns of 25 positions between the frames; in each a space, an 18-position name, the
+// 5-position number and a space.
+constexpr int kColumnWidth = 25;
+constexpr std::size_t kShownName = 18;
+// The dark-shade fill of the title line when BbsName is empty; each character of it takes one.
+constexpr int kTitleFill = 46;
+
 std::string ColumnsLine(char left, char joint, char right) {
-  return FramedLine(left, kHorizontal, {25, 25, 25}, joint, right);
+  return FramedLine(left, kHorizontal, {kColumnWidth, kColumnWidth, kColumnWidth}, joint, right);
 }
 
 void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
@@ -21,10 +28,11 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
   const std::string v(1, kVertical);
   const std::string shades(2, kDarkShade);
   out.WritePlain(kReportChannel, {style.pageStart}, false);
-  out.WritePlain(kReportChannel, {FramedLine(kTopLeft, kHorizontal, {77}, ' ', kTopRight)}, true);
+  out.WritePlain(kReportChannel,
+                 {FramedLine(kTopLeft, kHorizontal, {kPageWidth - 2}, ' ', kTopRight)}, true);
   out.WritePlain(kReportChannel,
                  {v, " ", shades, " ", style.bold, "Ranking de ", inputs.bbsName, " ", style.reset,
-                  RepeatText(46 - TextLength(inputs.bbsName), kDarkShade), " ", style.bold,
+                  RepeatText(kTitleFill - TextLength(inputs.bbsName), kDarkShade), " ", style.bold,
                   DateStamp(inputs.host), style.reset, " ", shades, " ", v},
                  true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kDownTee, kRightTee)}, true);
@@ -37,7 +45,7 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
 }
 
 void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
-  const std::string nameField = Joined({"\\", SpaceText(16), "\\"});
+  const std::string nameField = Joined({"\\", SpaceText(kShownName - 2), "\\"});
   const std::string v(1, kVertical);
   const std::string rowMark = row == 1 ? style.blink : "";
   const std::array<std::string, 3> leads = {Joined({v, " "}), Joined({" ", v, " "}),

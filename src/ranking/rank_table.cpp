@@ -16,7 +16,7 @@ std::array<char, kRankNameSize> StoreFixed(std::string_view text) {
 
 void RankUser(RankTable& table, const RankedUser& user) {
   for (Category category : kCategories) {
-    std::int32_t value = user.counters[static_cast<std::size_t>(category) - 1];
+    std::int32_t value = user.counters[IndexOf(category)];
     // The column never increases downwards: a value not above row 10 goes nowhere.
     if (value <= table.Entry(kRankRows, category).Counter(category)) continue;
     for (int row = 1; row <= kRankRows; ++row) {

@@ -17,6 +17,11 @@ constexpr std::array<Category, kCategoryCount> kCategories = {
     Category::kCalls,    Category::kUploads,    Category::kDownloads,
     Category::kUploadKb, Category::kDownloadKb, Category::kMessages};
 
+// The place of a category's counter among the six, and of its column in the table: 0 to 5.
+constexpr std::size_t IndexOf(Category category) {
+  return static_cast<std::size_t>(static_cast<int>(category) - 1);
+}
+
 // The six counters of a user, in Category order.
 using Counters = std::array<std::int32_t, kCategoryCount>;
 
@@ -32,7 +37,7 @@ struct RankEntry {
   Counters counters{};
 
   std::string_view Name() const { return {name.data(), name.size()}; }
-  std::int32_t Counter(Category category) const { return counters[static_cast<int>(category) - 1]; }
+  std::int32_t Counter(Category category) const { return counters[IndexOf(category)]; }
   // Only values above 0 ever enter a column, so a slot is filled exactly when its ranked
   // counter is not 0.
   bool IsFilledFor(Category category) const { return Counter(category) != 0; }
@@ -42,16 +47,13 @@ class RankTable {
  public:
   // row counts from 1, the best.
   const RankEntry& Entry(int row, Category category) const {
-    return columns_[Column(category)][static_cast<std::size_t>(row - 1)];
+    return columns_[IndexOf(category)][static_cast<std::size_t>(row - 1)];
   }
   RankEntry& Entry(int row, Category category) {
-    return columns_[Column(category)][static_cast<std::size_t>(row - 1)];
+    return columns_[IndexOf(category)][static_cast<std::size_t>(row - 1)];
   }
 
  private:
-  static std::size_t Column(Category category) {
-    return static_cast<std::size_t>(static_cast<int>(category) - 1);
-  }
   std::array<std::array<RankEntry, kRankRows>, kCategoryCount> columns_{};
 };
 

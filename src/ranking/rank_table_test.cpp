@@ -11,7 +11,7 @@ namespace {
 
 RankedUser UserWith(std::string_view name, Category category, std::int32_t value) {
   RankedUser user{name, {}};
-  user.counters[static_cast<std::size_t>(category) - 1] = value;
+  user.counters[IndexOf(category)] = value;
   return user;
 }
 
