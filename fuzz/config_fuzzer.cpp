@@ -1,5 +1,5 @@
-// Config.Ra of any bytes and any length: the three settings are at most 60, 60 and 30 bytes and
-// equal the counted text of each zero-extended field.
+// Config.Ra of any bytes and any length: the four settings are at most 60, 60, 60 and 30 bytes
+// and equal the counted text of each zero-extended field.
 #include <cstdlib>
 
 #include "fuzz_check.h"
@@ -25,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.assign(reinterpret_cast<const char*>(data), size);
   galdern::SiteSettings settings = galdern::ReadSiteSettings(host);
   Check(settings.outputDir.size() <= 60 && settings.userDir.size() <= 60 &&
-        settings.bbsName.size() <= 30);
+        settings.systemDir.size() <= 60 && settings.bbsName.size() <= 30);
   // The offsets stated on their own, apart from config_format.h, as the fixtures do.
   Check(settings.outputDir == Expected(file, 812, 60));
   Check(settings.userDir == Expected(file, 995, 60));
   Check(settings.bbsName == Expected(file, 1258, 30));
+  Check(settings.systemDir == Expected(file, 1056, 60));
   Check(file.size() == size);  // never written
   return 0;
 }
