@@ -453,10 +453,10 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     const char* kind;   // what the locks are: READ or WRITE
   };
   const Case cases[] = {
-      // Each file takes its flock last and gives it back at its close: Config.Ra's are the
-      // first two calls.
-      {"users.bbs", "flock:delay_exit=1500000:when=3", "READ"},
-      {"Ranking.Asc", "flock:delay_exit=1500000:when=5", "WRITE"},
+      // Each file takes its flock after its fcntl lock: Config.Ra's is the first call, and an
+      // input's close gives its flock back without a call.
+      {"users.bbs", "flock:delay_exit=1500000:when=2", "READ"},
+      {"Ranking.Asc", "flock:delay_exit=1500000:when=3", "WRITE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

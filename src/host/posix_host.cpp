@@ -180,7 +180,7 @@ class PosixFile final : public File {
     g_openFiles.Remove(identity_);
     bool kept = !written_ || !regular_ || written_->Keep(fd, device_, path_);
     int keepError = errno;
-    flock(fd, LOCK_UN);
+    if (written_) flock(fd, LOCK_UN);  // a kept copy of a report would hold it; an input has none
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
     if (::close(fd) != 0 && errno != EINTR) {
       RaiseHostError(errno, HostAccess::kFinish, where, path_);
@@ -495,13 +495,13 @@ class PosixHost final : public Host {
     return galdern::MatchingNames(name);
   }
 
+  ~PosixHost() override { FlushConsole(); }
+
   void WriteToConsole(std::string_view text) override {
-    WriteAll(STDOUT_FILENO, ConsoleUtf8(text, consoleIsTerminal_));
+    ShowOnConsole(ConsoleUtf8(text, consoleIsTerminal_));
   }
 
-  void WriteTextToConsole(std::string_view text) override {
-    WriteAll(STDOUT_FILENO, ConsoleTextUtf8(text));
-  }
+  void WriteTextToConsole(std::string_view text) override { ShowOnConsole(ConsoleTextUtf8(text)); }
 
   // The names in a diagnostic come from the BBS's files: no byte of the line acts.
   void WriteDiagnostic(std::string_view line) override {
@@ -511,6 +511,7 @@ class PosixHost final : public Host {
   bool ConsoleIsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
   void WaitForKey() override {
+    FlushConsole();
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     g_keyTerminal = g_savedTerminal;
@@ -548,8 +549,21 @@ class PosixHost final : public Host {
   }
 
  private:
+  // A console line is written whole, in one write, when it ends: a line that is built of several
+  // pieces (a progress line and its file name) costs one system call, and a log never holds
+  // half a line of a run that goes on.
+  void ShowOnConsole(std::string utf8) {
+    pendingLine_ += utf8;
+    if (pendingLine_.ends_with('\n')) FlushConsole();
+  }
+  void FlushConsole() {
+    WriteAll(STDOUT_FILENO, pendingLine_);
+    pendingLine_.clear();
+  }
+
   SyncList written_;
   bool consoleIsTerminal_ = false;
+  std::string pendingLine_;
 };
 
 }  // namespace
