@@ -1,14 +1,3 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64 (POSIX thread model): the Windows on
-# which a DOS BBS still runs without an emulator.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# One galdern.exe with no DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# 32-bit Windows: the Windows on which a DOS BBS still runs without an emulator.
+set(GALDERN_MINGW_CPU i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
