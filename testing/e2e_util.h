@@ -223,8 +223,12 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   return result;
 }
 
-// Tests that run the program under strace give it ASAN_OPTIONS=detect_leaks=0: LeakSanitizer
-// cannot work in a traced process and would end a sanitized build's run with status 1.
+// A shell command that runs the program under strace with the given options (its output to
+// `log`). The program gets ASAN_OPTIONS=detect_leaks=0: LeakSanitizer cannot work in a traced
+// process and would end a sanitized build's run with status 1.
+inline std::string Traced(const std::string& options, const std::string& log = "/dev/null") {
+  return "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log + " " + options + " $GALDERN\"";
+}
 
 // Runs the program with a time limit, so that a run that waits for ever fails the test instead
 // of holding it.

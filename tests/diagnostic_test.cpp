@@ -164,19 +164,6 @@ TEST(DiagnosticTest, AFileSizeLimitNamesTheReportThatDidNotFit) {
   EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the disk, or the file-size limit, took no more\n");
 }
 
-TEST(DiagnosticTest, AWriteBackErrorAtTheEndNamesAReportOfThatFileSystem) {
-  SKIP_UNDER_WINE();
-  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
-  BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
-  RunResult run = RunGaldern(dir, {.shell = "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o "
-                                            "/dev/null -e trace=syncfs -e inject=syncfs:error=EIO "
-                                            "$GALDERN\""});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.console, HasSubstr("Device I/O error in module GALDERN "));
-  EXPECT_EQ(run.errors, "galdern: Ranking.Asc: Input/output error (syncing its file system)\n");
-}
-
 TEST(DiagnosticTest, AnUnreadableConfigRaIsNamedWithTheSystemsWords) {
   SKIP_UNDER_WINE();
   BbsDir dir;

@@ -232,9 +232,7 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
       {"the report directory may be entered but not listed", "OUT\\", false, true, plain,
        FailedAt(0, "OUT\\", "Path/File access error"), "out/Ranking.Asc"},
       {"reading the directory fails with EIO", "", false, false,
-       "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=getdents64 -e "
-       "inject=getdents64:error=EIO "
-       "$GALDERN\"",
+       Traced("-e trace=getdents64 -e inject=getdents64:error=EIO"),
        std::string(kOpening) + ReportLine("Device I/O error"), "Config.Ra"},
   };
   for (const Case& c : cases) {

@@ -49,6 +49,21 @@ class OutsideFaultTest : public ::testing::Test {
     for (const char* report : kReports) reports[report] = twin.Read(report);
     return reports;
   }
+  // A new FIFO of that name whose both ends the test holds: the run finds a reader, and the
+  // reader sees the end of the report only when the test lets its own writing end go. The
+  // reader blocks.
+  struct HeldFifo {
+    int reader = -1, writer = -1;
+  };
+  static HeldFifo MakeHeldFifo(const fs::path& path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    HeldFifo fifo{open(path.c_str(), O_RDONLY | O_NONBLOCK), -1};
+    fifo.writer = open(path.c_str(), O_WRONLY);
+    EXPECT_GE(fifo.reader, 0);
+    EXPECT_GE(fifo.writer, 0);
+    fcntl(fifo.reader, F_SETFL, 0);
+    return fifo;
+  }
 
   BbsDir dir;
   FileState config, users;
@@ -65,10 +80,9 @@ TEST_F(OutsideFaultTest, ARunKilledAtAnyWriteLeavesNoMixedReport) {
   for (int write = 6; write < 400; write += 2) {
     SCOPED_TRACE("killed at write " + std::to_string(write));
     for (const char* report : kReports) dir.Write(report, yesterday);
-    RunResult run = RunGaldern(
-        dir, {.shell = "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=write "
-                       "-e inject=write:signal=KILL:when=" +
-                       std::to_string(write) + " $GALDERN\""});
+    RunResult run =
+        RunGaldern(dir, {.shell = Traced("-e trace=write -e inject=write:signal=KILL:when=" +
+                                         std::to_string(write))});
     if (run.status != 128 + SIGKILL) break;  // the run made fewer writes
     for (const char* report : kReports) {
       std::string left = dir.Read(report);
@@ -207,14 +221,8 @@ TEST_F(OutsideFaultTest, AReportFifoWithoutAReaderFailsAtOnce) {
 
 TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
   SKIP_UNDER_WINE();
-  ASSERT_EQ(mkfifo((dir / "Inicial.Asc").c_str(), 0600), 0);
-  // The test holds both ends while the run starts: the run finds a reader, and the reader sees
-  // the end of the report only when the test lets its own writing end go.
-  int reader = open((dir / "Inicial.Asc").c_str(), O_RDONLY | O_NONBLOCK);
-  int writer = open((dir / "Inicial.Asc").c_str(), O_WRONLY);
-  ASSERT_GE(reader, 0);
-  ASSERT_GE(writer, 0);
-  fcntl(reader, F_SETFL, 0);
+  const HeldFifo fifo = MakeHeldFifo(dir / "Inicial.Asc");
+  const int reader = fifo.reader, writer = fifo.writer;
   std::string piped;
   std::thread drain([&] {
     char buffer[4096];
@@ -239,14 +247,9 @@ TEST_F(OutsideFaultTest, AReportFifoReaderGetsTenSecondsForEachStep) {
   for (bool reads : {false, true}) {
     SCOPED_TRACE(reads ? "a slow reader" : "a reader that never reads");
     fs::remove(dir / "Ranking.Asc");
-    ASSERT_EQ(mkfifo((dir / "Ranking.Asc").c_str(), 0600), 0);
-    // The test holds a writing end too, so that the reader sees the end only after the run.
-    int reader = open((dir / "Ranking.Asc").c_str(), O_RDONLY | O_NONBLOCK);
-    int writer = open((dir / "Ranking.Asc").c_str(), O_WRONLY);
-    ASSERT_GE(reader, 0);
-    ASSERT_GE(writer, 0);
+    const HeldFifo fifo = MakeHeldFifo(dir / "Ranking.Asc");
+    const int reader = fifo.reader, writer = fifo.writer;
     fcntl(reader, F_SETPIPE_SZ, 4096);
-    fcntl(reader, F_SETFL, 0);
     std::string piped;
     std::thread drain([&] {
       char buffer[512];
@@ -463,12 +466,9 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     dir.Write("Ranking.Asc", "old");
     struct stat info;
     ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0);
-    RunResult run = RunGaldern(
-        dir,
-        {.shell = std::string(
-                      "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=flock "
-                      "-e inject=") +
-                  c.pause + " $GALDERN\" & sleep 0.8; cat /proc/locks > locks.txt; wait"});
+    RunResult run =
+        RunGaldern(dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) +
+                                  " & sleep 0.8; cat /proc/locks > locks.txt; wait"});
     EXPECT_EQ(run.status, 0);
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;

@@ -25,9 +25,9 @@ struct TracedRun {
 TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
                     const std::string& before = "") {
   std::string trace = (dir.path().parent_path() / (dir.path().filename().string() + ".trace"));
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + trace + " -e trace=syncfs" +
-                        (inject.empty() ? "" : " -e inject=syncfs:" + inject) + " $GALDERN";
-  std::string script = before + "eval \"" + command + "\"";
+  std::string script =
+      before +
+      Traced("-e trace=syncfs" + (inject.empty() ? "" : " -e inject=syncfs:" + inject), trace);
   RunResult run = RunGaldern(
       dir, {.shell = before.empty()
                          ? script
@@ -62,6 +62,8 @@ TEST(SyncTest, AWriteBackErrorIsADeviceError) {
   EXPECT_EQ(traced.syncs.size(), 1u);
   EXPECT_EQ(MaskLocations(traced.run.console),
             AsShown(CompleteConsole("") + ReportLine("Device I/O error")));
+  EXPECT_EQ(traced.run.errors,
+            "galdern: Ranking.Asc: Input/output error (syncing its file system)\n");
 }
 
 // A report on another file system (Inicial.Ans a link onto a tmpfs) is synced too: a write-back

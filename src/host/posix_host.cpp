@@ -36,6 +36,10 @@ namespace {
                {path, std::string(std::strerror(error)) + std::string(doing)});
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // Descriptors of the report files written in this run, one per file system, kept past the
 // files' close: the end of the run syncs each file system once through them, without opening
 // any file by name again.
@@ -50,21 +54,20 @@ class SyncList {
   // open, not its fcntl lock, which the close of the original releases; the caller releases
   // the flock, which the duplicate would keep.
   bool Keep(int fd, dev_t device, const std::string& path) {
-    if (std::find(devices_.begin(), devices_.end(), device) != devices_.end()) return true;
-    int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0) return false;
-    devices_.push_back(device);
-    fds_.push_back(kept);
-    paths_.push_back(path);
+    auto same = [device](const Kept& kept) { return kept.device == device; };
+    if (std::any_of(kept_.begin(), kept_.end(), same)) return true;
+    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    kept_.push_back({device, copy, path});
     return true;
   }
 
   void SyncAll(SourceLocation where) {
-    for (std::size_t i = 0; i < fds_.size(); ++i) {
+    for (const Kept& kept : kept_) {
       // File systems that cannot be synced (proc, some FUSE mounts) need not be.
-      if (syncfs(fds_[i]) != 0 && errno != EINVAL && errno != EROFS) {
+      if (syncfs(kept.fd) != 0 && errno != EINVAL && errno != EROFS) {
         int error = errno;
-        std::string path = paths_[i];
+        std::string path = kept.path;
         CloseAll();
         RaiseHostError(error, HostAccess::kFinish, where, path, " (syncing its file system)");
       }
@@ -74,15 +77,16 @@ class SyncList {
 
  private:
   void CloseAll() {
-    for (int fd : fds_) ::close(fd);
-    fds_.clear();
-    devices_.clear();
-    paths_.clear();
+    for (const Kept& kept : kept_) ::close(kept.fd);
+    kept_.clear();
   }
 
-  std::vector<dev_t> devices_;
-  std::vector<int> fds_;
-  std::vector<std::string> paths_;  // a file of each file system, for the diagnostic
+  struct Kept {
+    dev_t device;
+    int fd;
+    std::string path;  // the report it was kept from, for the diagnostic
+  };
+  std::vector<Kept> kept_;
 };
 
 // The files this process has open: a second open of one of them skips the flock, which the
@@ -114,7 +118,7 @@ class PosixFile final : public File {
         regular_(S_ISREG(info.st_mode)),
         created_(created),
         device_(info.st_dev),
-        identity_{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+        identity_(IdentityOf(info)),
         written_(written) {
     g_openFiles.Add(identity_);
   }
@@ -355,8 +359,7 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) {
     fail(EACCES, " (not a regular file)");
   }
-  bool alreadyOpen = g_openFiles.Has(
-      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  bool alreadyOpen = g_openFiles.Has(IdentityOf(info));
   if (S_ISREG(info.st_mode) &&
       !LockFile(fd, request.access == HostAccess::kOpenOutput, alreadyOpen)) {
     ::close(fd);
@@ -368,7 +371,7 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
 }
 
 // Writes all of bytes to a standard descriptor; one that cannot take them is ignored.
-void WriteAll(int fd, std::string_view bytes) {
+void WriteAll(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
@@ -485,9 +488,7 @@ class PosixHost final : public Host {
     const std::string& path = lookup.path;
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return;
-    FileIdentity now{static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino)};
-    if (now == identity) ::unlink(path.c_str());
+    if (IdentityOf(info) == identity) ::unlink(path.c_str());
   }
 
   std::vector<std::string> MatchingNames(std::string_view name) override {
@@ -523,21 +524,20 @@ class PosixHost final : public Host {
     struct sigaction stop = {};
     stop.sa_handler = RestoreTerminalAndStop;
     stop.sa_flags = SA_RESTART;  // the key wait goes on after a stop
-    const std::vector<int> ending = EndingSignals();
-    const std::vector<int> stopping = StoppingSignals();
-    std::vector<struct sigaction> previous(ending.size() + stopping.size());
-    for (std::size_t i = 0; i < ending.size(); ++i) sigaction(ending[i], &restore, &previous[i]);
-    for (std::size_t i = 0; i < stopping.size(); ++i) {
-      sigaction(stopping[i], &stop, &previous[ending.size() + i]);
+    std::vector<std::pair<int, const struct sigaction*>> handlers;
+    for (int signal : EndingSignals()) handlers.emplace_back(signal, &restore);
+    for (int signal : StoppingSignals()) handlers.emplace_back(signal, &stop);
+    std::vector<struct sigaction> previous(handlers.size());
+    for (std::size_t i = 0; i < handlers.size(); ++i) {
+      sigaction(handlers[i].first, handlers[i].second, &previous[i]);
     }
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_keyTerminal);  // TCSAFLUSH drops the keys typed so far
     char key;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-    for (std::size_t i = 0; i < ending.size(); ++i) sigaction(ending[i], &previous[i], nullptr);
-    for (std::size_t i = 0; i < stopping.size(); ++i) {
-      sigaction(stopping[i], &previous[ending.size() + i], nullptr);
+    for (std::size_t i = 0; i < handlers.size(); ++i) {
+      sigaction(handlers[i].first, &previous[i], nullptr);
     }
   }
 
@@ -571,14 +571,8 @@ class PosixHost final : public Host {
 std::unique_ptr<Host> MakeSystemHost() { return std::make_unique<PosixHost>(); }
 
 void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
-  for (auto [fd, bytes] : {std::pair{STDOUT_FILENO, toOutput}, std::pair{STDERR_FILENO, toError}}) {
-    while (!bytes.empty()) {
-      ssize_t put = ::write(fd, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) break;
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
+  WriteAll(STDOUT_FILENO, toOutput);
+  WriteAll(STDERR_FILENO, toError);
 }
 
 }  // namespace galdern

@@ -131,13 +131,14 @@ std::vector<std::string> MatchingNames(std::string_view name) {
   const std::string& used = lookup.path;
   std::size_t slash = used.rfind('/');
   std::string directory = slash == std::string::npos ? "" : used.substr(0, slash + 1);
+  // The listing holds the name the lookup chose whenever that exists: it goes first.
   std::vector<std::string> names;
-  if (Exists(used)) names.push_back(used);
   int error = 0;
   for (const std::string& entry : FindEntries(directory, parts.back(), error)) {
-    std::string path = Joined(directory, entry);
-    if (path != used) names.push_back(path);
+    names.push_back(Joined(directory, entry));
   }
+  auto chosen = std::find(names.begin(), names.end(), used);
+  if (chosen != names.end()) std::rotate(names.begin(), chosen, chosen + 1);
   return names;
 }
 

@@ -52,20 +52,19 @@ class SyncList {
   // False, with the error set, when the handle cannot be kept.
   bool Keep(HANDLE handle, const std::string& path) {
     HANDLE process = GetCurrentProcess();
-    HANDLE kept;
-    if (!DuplicateHandle(process, handle, process, &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    HANDLE copy;
+    if (!DuplicateHandle(process, handle, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       return false;
     }
-    handles_.push_back(kept);
-    paths_.push_back(path);
+    kept_.push_back({copy, path});
     return true;
   }
 
   void SyncAll(SourceLocation where) {
-    for (std::size_t i = 0; i < handles_.size(); ++i) {
-      if (!FlushFileBuffers(handles_[i])) {
+    for (const Kept& kept : kept_) {
+      if (!FlushFileBuffers(kept.handle)) {
         DWORD error = GetLastError();
-        std::string path = paths_[i];
+        std::string path = kept.path;
         CloseAll();
         RaiseHostError(error, HostAccess::kFinish, where, path);
       }
@@ -75,13 +74,15 @@ class SyncList {
 
  private:
   void CloseAll() {
-    for (HANDLE handle : handles_) CloseHandle(handle);
-    handles_.clear();
-    paths_.clear();
+    for (const Kept& kept : kept_) CloseHandle(kept.handle);
+    kept_.clear();
   }
 
-  std::vector<HANDLE> handles_;
-  std::vector<std::string> paths_;
+  struct Kept {
+    HANDLE handle;
+    std::string path;  // the report it was kept from, for the diagnostic
+  };
+  std::vector<Kept> kept_;
 };
 
 class Win32File final : public File {
@@ -233,7 +234,7 @@ bool IsConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
-void WriteAll(HANDLE out, std::string_view bytes) {
+void WriteAll(HANDLE out, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     DWORD put = 0;
     if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
@@ -367,11 +368,8 @@ class Win32Host final : public Host {
 std::unique_ptr<Host> MakeSystemHost() { return std::make_unique<Win32Host>(); }
 
 void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
-  for (auto [which, bytes] :
-       {std::pair{STD_OUTPUT_HANDLE, toOutput}, std::pair{STD_ERROR_HANDLE, toError}}) {
-    DWORD put = 0;
-    WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-  }
+  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), toOutput);
+  WriteAll(GetStdHandle(STD_ERROR_HANDLE), toError);
 }
 
 }  // namespace galdern

@@ -15,7 +15,4 @@ inline constexpr std::size_t kUserDirOffset = 995;
 inline constexpr std::size_t kSystemDirOffset = 1056;
 inline constexpr std::size_t kBbsNameOffset = 1258;
 
-// The end of the last field read; a shorter file reads as 0 bytes past its end.
-inline constexpr std::size_t kReadEnd = kBbsNameOffset + 1 + kBbsNameRoom;  // 1289
-
 }  // namespace galdern::config_format

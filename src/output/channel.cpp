@@ -14,6 +14,13 @@ bool NamesConsole(std::string_view name) {
   return true;
 }
 
+// The console device never shows the byte 0xFF.
+std::string ConsoleBytes(std::string_view bytes) {
+  std::string shown(bytes);
+  std::erase(shown, '\xFF');
+  return shown;
+}
+
 FailureDetail DiskFullDetail() { return {"", "the disk, or the file-size limit, took no more"}; }
 
 }  // namespace
@@ -27,7 +34,7 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
   }
   std::unique_ptr<File> file = host_.OpenForWriting(name, where);
   FileIdentity identity = file->Identity();
-  bool held = std::find(inputs_.begin(), inputs_.end(), identity) != inputs_.end();
+  bool held = std::find(guarded_.begin(), guarded_.end(), identity) != guarded_.end();
   for (const auto& [other, open] : open_) {
     held = held || (open.file && open.file->Identity() == identity);
   }
@@ -36,7 +43,7 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
                  {"", "the same file as one the run reads or has written"});
   }
   // A later report that leads to this file (a link) would replace it: it is held as an input.
-  if (file->IsDiskFile()) inputs_.push_back(identity);
+  if (file->IsDiskFile()) guarded_.push_back(identity);
   open_.try_emplace(number, std::move(file));
   openedAFile_ = true;
 }
@@ -77,9 +84,7 @@ void Channels::WriteText(int number, std::string_view text, SourceLocation where
   if (channel.file) {
     Emit(number, text, where);
   } else {
-    std::string shown(text);
-    std::erase(shown, '\xFF');
-    host_.WriteTextToConsole(shown);
+    host_.WriteTextToConsole(ConsoleBytes(text));
   }
 }
 
@@ -92,10 +97,7 @@ Channels::Channel& Channels::Find(int number, SourceLocation where) {
 void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
   Channel& channel = Find(number, where);
   if (!channel.file) {
-    // The console device never shows the byte 0xFF.
-    std::string shown(bytes);
-    std::erase(shown, '\xFF');
-    host_.WriteToConsole(shown);
+    host_.WriteToConsole(ConsoleBytes(bytes));
     return;
   }
   while (!bytes.empty()) {

@@ -41,7 +41,7 @@ class Channels {
   // fails with "File already open", before anything is written to it or cut off. A disk file
   // opened for output is held the same way for the rest of the run, so that no second report
   // overwrites it through another name.
-  void ProtectInput(FileIdentity input) { inputs_.push_back(input); }
+  void ProtectInput(FileIdentity input) { guarded_.push_back(input); }
   bool IsOpen(int number) const { return open_.contains(number); }
   // True once a disk file has been opened on a channel in this run.
   bool OpenedAFile() const { return openedAFile_; }
@@ -77,7 +77,7 @@ class Channels {
 
   Host& host_;
   std::map<int, Channel> open_;
-  std::vector<FileIdentity> inputs_;
+  std::vector<FileIdentity> guarded_;  // the inputs and the reports written so far
   bool openedAFile_ = false;
 };
 
