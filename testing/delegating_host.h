@@ -23,7 +23,6 @@ class DelegatingFile : public File {
   void Truncate(SourceLocation where) override { real_->Truncate(where); }
   void Close(SourceLocation where) override { real_->Close(where); }
   FileIdentity Identity() const override { return real_->Identity(); }
-  bool WasCreated() const override { return real_->WasCreated(); }
   bool IsDiskFile() const override { return real_->IsDiskFile(); }
 
  private:
@@ -39,20 +38,19 @@ class DelegatingHost : public Host {
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
     return real_->OpenForReading(name, where);
   }
-  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
-                                               SourceLocation where) override {
-    return real_->OpenOrCreateForReading(name, where);
+  std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation where) override {
+    return real_->OpenIfPresent(name, where);
   }
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     return real_->OpenForWriting(name, where);
   }
   void SyncToDisk(SourceLocation where) override { real_->SyncToDisk(where); }
-  ReadProbe ProbeForReading(std::string_view name) override { return real_->ProbeForReading(name); }
-  void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
-    real_->RemoveCreatedFile(name, identity);
+  ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
+    return real_->ProbeForReading(name, where);
   }
-  std::vector<std::string> MatchingNames(std::string_view name) override {
-    return real_->MatchingNames(name);
+  std::string WorkingDirectory() override { return real_->WorkingDirectory(); }
+  std::vector<NameChoice> Namesakes(std::string_view name) override {
+    return real_->Namesakes(name);
   }
   void WriteToConsole(std::string_view bytes) override { console += bytes; }
   void WriteTextToConsole(std::string_view bytes) override { console += bytes; }

@@ -50,23 +50,20 @@ class MemoryHost final : public Host {
     if (it == files.end()) RaiseFailure(FailureCode::kPathNotFound, where);
     return std::make_unique<MemoryFile>(it->second);
   }
-  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name, SourceLocation) override {
-    return std::make_unique<MemoryFile>(files[std::string(name)]);
+  std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation) override {
+    auto it = files.find(name);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<MemoryFile>(it->second);
   }
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation) override {
     return std::make_unique<MemoryFile>(files[std::string(name)]);
   }
   void SyncToDisk(SourceLocation) override {}
-  ReadProbe ProbeForReading(std::string_view name) override {
+  ReadProbe ProbeForReading(std::string_view name, SourceLocation) override {
     return {files.contains(name), std::string(name), ""};
   }
-  void RemoveCreatedFile(std::string_view name, FileIdentity) override {
-    if (auto it = files.find(name); it != files.end() && it->second.empty()) files.erase(it);
-  }
-  std::vector<std::string> MatchingNames(std::string_view name) override {
-    if (!files.contains(name)) return {};
-    return {std::string(name)};
-  }
+  std::string WorkingDirectory() override { return "/memory"; }
+  std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
   void WriteToConsole(std::string_view) override {}
   void WriteTextToConsole(std::string_view) override {}
   void WriteDiagnostic(std::string_view) override {}

@@ -270,7 +270,7 @@ TEST_F(OutsideFaultTest, AReportFifoReaderGetsTenSecondsForEachStep) {
     } else {
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Device unavailable")));
-      EXPECT_EQ(run.errors, "galdern: Ranking.Asc: its reader took nothing for 10 seconds\n");
+      EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the pipe stayed full for 10 seconds\n");
       EXPECT_GE(took.count(), 9.5);
       EXPECT_LT(took.count(), 30);
     }
@@ -480,8 +480,9 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
       words >> number >> kind >> advisory >> access;
       held.insert(kind + " " + access);
     }
+    // The byte-range lock belongs to the open file, as the flock does (OFDLCK).
     EXPECT_EQ(held, (std::set<std::string>{std::string("FLOCK ") + c.kind,
-                                           std::string("POSIX ") + c.kind}));
+                                           std::string("OFDLCK ") + c.kind}));
     fs::remove(dir / "locks.txt");
   }
 }

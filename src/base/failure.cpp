@@ -6,9 +6,10 @@
 namespace galdern {
 namespace {
 
-constexpr std::array<std::pair<FailureCode, std::string_view>, 16> kMessages{{
+constexpr std::array<std::pair<FailureCode, std::string_view>, 17> kMessages{{
     {FailureCode::kIllegalFunctionCall, "Illegal function call"},
     {FailureCode::kOverflow, "Overflow"},
+    {FailureCode::kInsufficientMemory, "Insufficient memory"},
     {FailureCode::kTypeMismatch, "Type mismatch"},
     {FailureCode::kDeviceFault, "Device fault"},
     {FailureCode::kBadFileNameOrNumber, "Bad file name or number"},

@@ -13,6 +13,7 @@ namespace galdern {
 enum class FailureCode : int {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kInsufficientMemory = 7,
   kTypeMismatch = 13,
   kDeviceFault = 25,
   kBadFileNameOrNumber = 52,

@@ -43,12 +43,10 @@ class File {
   // Cuts the file to length 0 and moves the position to its start. A device or a pipe has no
   // length: there it does nothing.
   virtual void Truncate(SourceLocation where = SourceLocation::current()) = 0;
-  // Releases the handle and any lock; it is released even when the close raises. A file opened
-  // for writing stays known to the host for SyncToDisk.
+  // Releases the handle and its locks, also when the close raises. The host keeps what it needs
+  // of a file opened for writing to put it on the disk at SyncToDisk.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
   virtual FileIdentity Identity() const = 0;
-  // True when the open that gave this file created it.
-  virtual bool WasCreated() const { return false; }
   // False for a device or a pipe, which hold no data of their own.
   virtual bool IsDiskFile() const { return true; }
 };
@@ -61,6 +59,14 @@ struct ReadProbe {
   std::string reason;
 };
 
+// Entries that one part of a name matches without regard to letter case: the one the host uses
+// and the ones it passes over, each as a path.
+struct NameChoice {
+  std::string used;
+  std::vector<std::string> passedOver;
+  bool directory = false;  // a directory on the way to the file, not the file itself
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -68,8 +74,9 @@ class Host {
   // Opens an existing file for reading.
   virtual std::unique_ptr<File> OpenForReading(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
-  // Opens a file for reading, creating it empty when no file of that name exists.
-  virtual std::unique_ptr<File> OpenOrCreateForReading(
+  // Opens an existing file for reading; nullptr when no file of that name is there. Any other
+  // refusal raises, as OpenForReading does.
+  virtual std::unique_ptr<File> OpenIfPresent(
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Opens a file for writing at its start, creating it when missing; the content stays until
   // the caller truncates it.
@@ -82,15 +89,18 @@ class Host {
   virtual void SyncToDisk(SourceLocation where = SourceLocation::current()) = 0;
   // Whether a file of that name, other than a directory, can be opened for reading now. A file
   // that another program holds locked or shared against us counts as readable: the open that
-  // follows waits for it. Leaves nothing open or changed, and never raises.
-  virtual ReadProbe ProbeForReading(std::string_view name) = 0;
-  // Removes the file of that name if it is still the given file and still empty: a file this
-  // run created and no longer needs. Leaves it where that cannot be made sure; never raises.
-  virtual void RemoveCreatedFile(std::string_view name, FileIdentity identity) = 0;
-  // The names in the name's directory that match its last part without regard to letter case,
-  // the one the host opens first; empty when nothing matches. One name on a host whose file
-  // names ignore case anyway.
-  virtual std::vector<std::string> MatchingNames(std::string_view name) = 0;
+  // follows waits for it. A name that is not there, a directory and a file we may not read are
+  // not readable; when the system cannot tell (no memory, no descriptor, a failing device, a
+  // directory on the way that cannot be listed) the probe raises instead, since the file may
+  // well be there. Leaves nothing open or changed.
+  virtual ReadProbe ProbeForReading(std::string_view name,
+                                    SourceLocation where = SourceLocation::current()) = 0;
+  // The directory the program runs in, as the system names it; "." when it cannot tell.
+  virtual std::string WorkingDirectory() = 0;
+  // Every part of the name, a directory on the way or the file itself, that more than one entry
+  // of its directory matches without regard to letter case, in the order of the name; empty on
+  // a host whose file names ignore case anyway.
+  virtual std::vector<NameChoice> Namesakes(std::string_view name) = 0;
 
   // Console bytes of the program's own texts, written unchanged: CR LF ends a line, 0x07 is the
   // bell. A console that cannot take them is ignored.

@@ -12,6 +12,10 @@ enum class HostAccess { kOpenInput, kOpenOutput, kRead, kWrite, kFinish };
 
 FailureCode FailureForHostError(int error, HostAccess access);
 
+// Whether the error says the disk took no more: no room, a quota, the file-size limit. A write
+// that meets it is a short write, which the channel reports as "Disk full".
+bool IsNoRoomError(int error);
+
 // What the tables of both platforms share: no room is "Too many files" when opening (no
 // directory entry) and "Disk full" otherwise; an error without a row of its own is a refusal of
 // the input files, "Too many files" for a report, and a device error once a file is open.

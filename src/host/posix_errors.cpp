@@ -11,7 +11,8 @@ struct ErrorRow {
   FailureCode code;
 };
 
-// ENOSPC and EDQUOT depend on the access; see below.
+// No room depends on the access; see below. EFBIG, the file-size limit (ulimit -f), is no room
+// for the file it stops.
 constexpr std::initializer_list<ErrorRow> kErrorTable = {
     {ENOENT, FailureCode::kPathNotFound},
     {ENOTDIR, FailureCode::kPathNotFound},
@@ -24,8 +25,8 @@ constexpr std::initializer_list<ErrorRow> kErrorTable = {
     {EAGAIN, FailureCode::kPermissionDenied},
     {EBUSY, FailureCode::kPermissionDenied},
     {EMFILE, FailureCode::kTooManyFiles},
+    {ENOMEM, FailureCode::kInsufficientMemory},
     {ENFILE, FailureCode::kTooManyFiles},
-    {EFBIG, FailureCode::kDiskFull},
     {EIO, FailureCode::kDeviceIoError},
     {ENXIO, FailureCode::kDeviceUnavailable},
     {ENODEV, FailureCode::kDeviceUnavailable},
@@ -35,8 +36,10 @@ constexpr std::initializer_list<ErrorRow> kErrorTable = {
 
 }  // namespace
 
+bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 FailureCode FailureForHostError(int error, HostAccess access) {
-  if (error == ENOSPC || error == EDQUOT) return NoRoomFailure(access);
+  if (IsNoRoomError(error)) return NoRoomFailure(access);
   for (const ErrorRow& row : kErrorTable) {
     if (row.error == error) return row.code;
   }

@@ -1,10 +1,9 @@
+#include "host/posix_host.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,14 +13,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "host/host.h"
 #include "host/host_errors.h"
-#include "host/lock_wait.h"
 #include "host/posix_console.h"
+#include "host/posix_locks.h"
 #include "host/posix_names.h"
+#include "host/posix_terminal.h"
 
 // A 32-bit build needs the large-file and 64-bit time interfaces (the build asks for them): without
 // them stat and readdir fail on a large file system and the date ends in 2038.
@@ -29,6 +27,8 @@ static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
 
 namespace galdern {
 namespace {
+
+constexpr std::string_view kListing = " (listing the directory)";
 
 [[noreturn]] void RaiseHostError(int error, HostAccess access, SourceLocation where,
                                  const std::string& path, std::string_view doing = {}) {
@@ -38,6 +38,38 @@ namespace {
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Waits until fd can take bytes again, for at most patience. False when it took none for that
+// long (errno 0) or the poll failed (errno set).
+bool WaitForRoom(int fd, std::chrono::milliseconds patience) {
+  struct pollfd room = {fd, POLLOUT, 0};
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    int ready = poll(&room, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) errno = 0;
+    return false;
+  }
+}
+
+// Writes all of bytes to a standard descriptor. One that was made non-blocking by whoever shares
+// it (an event loop holding the other end) is waited for while it is full, for at most patience
+// per stall; one that cannot take the bytes is then given up, as the console is never a failure.
+void WriteAll(int fd, std::string_view bytes, std::chrono::milliseconds patience) noexcept {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (WaitForRoom(fd, patience)) continue;
+      return;
+    }
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
 }
 
 // Descriptors of the report files written in this run, one per file system, kept past the
@@ -50,9 +82,8 @@ class SyncList {
   SyncList& operator=(const SyncList&) = delete;
   ~SyncList() { CloseAll(); }
 
-  // False, with errno set, when no descriptor is left to keep. The duplicate keeps the file
-  // open, not its fcntl lock, which the close of the original releases; the caller releases
-  // the flock, which the duplicate would keep.
+  // False, with errno set, when no descriptor is left to keep. The copy shares the file's open
+  // description, and with it its locks: the caller lets go of them before the close.
   bool Keep(int fd, dev_t device, const std::string& path) {
     auto same = [device](const Kept& kept) { return kept.device == device; };
     if (std::any_of(kept_.begin(), kept_.end(), same)) return true;
@@ -89,43 +120,24 @@ class SyncList {
   std::vector<Kept> kept_;
 };
 
-// The files this process has open: a second open of one of them skips the flock, which the
-// first holds already and which would refuse us as if another program held it, so that the
-// caller's identity check can tell what it is.
-class OpenFiles {
- public:
-  bool Has(const FileIdentity& identity) const {
-    return std::find(open_.begin(), open_.end(), identity) != open_.end();
-  }
-  void Add(const FileIdentity& identity) { open_.push_back(identity); }
-  void Remove(const FileIdentity& identity) {
-    auto it = std::find(open_.begin(), open_.end(), identity);
-    if (it != open_.end()) open_.erase(it);
-  }
-
- private:
-  std::vector<FileIdentity> open_;
-};
-
-OpenFiles g_openFiles;
-
 class PosixFile final : public File {
  public:
   // written: where the file's descriptor goes for the end-of-run sync, for a report file.
-  PosixFile(int fd, std::string path, const struct stat& info, bool created, SyncList* written)
+  PosixFile(int fd, std::string path, const struct stat& info, SyncList* written,
+            std::chrono::milliseconds stallPatience)
       : fd_(fd),
         path_(std::move(path)),
         regular_(S_ISREG(info.st_mode)),
-        created_(created),
         device_(info.st_dev),
         identity_(IdentityOf(info)),
-        written_(written) {
-    g_openFiles.Add(identity_);
+        written_(written),
+        stallPatience_(stallPatience) {
+    ProcessOpenFiles().Add(identity_);
   }
   ~PosixFile() override {
     if (fd_ < 0) return;
     ::close(fd_);
-    g_openFiles.Remove(identity_);
+    ProcessOpenFiles().Remove(identity_);
   }
 
   std::uint64_t Size(SourceLocation where) override {
@@ -162,8 +174,7 @@ class PosixFile final : public File {
           AwaitRoom(where);
           continue;
         }
-        // EFBIG: the file-size limit (ulimit -f) is a full disk for this file.
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+        if (IsNoRoomError(errno)) break;  // a full disk, a quota, or the file-size limit
         RaiseHostError(errno, HostAccess::kWrite, where, path_);
       }
       done += static_cast<std::size_t>(put);
@@ -181,10 +192,11 @@ class PosixFile final : public File {
   void Close(SourceLocation where) override {
     int fd = fd_;
     fd_ = -1;
-    g_openFiles.Remove(identity_);
+    ProcessOpenFiles().Remove(identity_);
     bool kept = !written_ || !regular_ || written_->Keep(fd, device_, path_);
     int keepError = errno;
-    if (written_) flock(fd, LOCK_UN);  // a kept copy of a report would hold it; an input has none
+    // The copy kept for the sync would hold a report's locks past its close; an input has none.
+    if (written_) UnlockFile(fd);
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
     if (::close(fd) != 0 && errno != EINTR) {
       RaiseHostError(errno, HostAccess::kFinish, where, path_);
@@ -193,37 +205,29 @@ class PosixFile final : public File {
   }
 
   FileIdentity Identity() const override { return identity_; }
-  bool WasCreated() const override { return created_; }
   bool IsDiskFile() const override { return regular_; }
 
  private:
-  // A FIFO or a device is written without blocking: a reader that takes nothing for as long as
-  // a lock is waited for ends the run, one that keeps taking bytes gets them all.
+  // A FIFO or a device is written without blocking: one whose reader leaves it full for the
+  // whole patience ends the run, one that keeps taking bytes gets them all. A pipe counts as
+  // full until a whole page of it is free again, so a reader that takes a byte now and then
+  // does not make room.
   void AwaitRoom(SourceLocation where) {
-    struct pollfd room = {fd_, POLLOUT, 0};
-    auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      int ready = poll(&room, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-      if (ready > 0) return;
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) RaiseHostError(errno, HostAccess::kWrite, where, path_);
-      stalled_ = true;
-      RaiseFailure(FailureCode::kDeviceUnavailable, where,
-                   {path_, "its reader took nothing for " + std::to_string(kLockPatience.count()) +
-                               " seconds"});
-    }
+    if (WaitForRoom(fd_, stallPatience_)) return;
+    if (errno != 0) RaiseHostError(errno, HostAccess::kWrite, where, path_);
+    stalled_ = true;
+    RaiseFailure(FailureCode::kDeviceUnavailable, where,
+                 {path_, "the pipe stayed full for " + DescribeWait(stallPatience_)});
   }
 
   int fd_;
   std::string path_;
   bool regular_;
-  bool created_;
-  bool stalled_ = false;  // its reader took nothing for too long
+  bool stalled_ = false;  // its reader left it full for too long
   dev_t device_;
   FileIdentity identity_;
   SyncList* written_;
+  std::chrono::milliseconds stallPatience_;
 };
 
 // Why a name cannot be handed to the system, or nothing when it can.
@@ -248,187 +252,36 @@ std::string UsablePath(std::string_view name, HostAccess access, SourceLocation 
     RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
   }
   NameLookup lookup = LookUpName(name);
-  if (lookup.error != 0) {
-    RaiseHostError(lookup.error, access, where, lookup.directory, " (listing the directory)");
-  }
+  if (lookup.error != 0) RaiseHostError(lookup.error, access, where, lookup.directory, kListing);
   return lookup.path;
 }
 
-// While a lock is waited for, SIGALRM interrupts the blocking request every tick, so that the
-// wait can end at its deadline: a signal that came just before the request began only costs
-// one tick. The previous handler and timer are given back.
-class LockWaitClock {
- public:
-  LockWaitClock() {
-    struct sigaction tick = {};
-    tick.sa_handler = [](int) {};  // no SA_RESTART: the request returns EINTR
-    sigaction(SIGALRM, &tick, &previousAction_);
-    struct itimerval every = {{0, kTickMicroseconds}, {0, kTickMicroseconds}};
-    setitimer(ITIMER_REAL, &every, &previousTimer_);
-  }
-  ~LockWaitClock() {
-    setitimer(ITIMER_REAL, &previousTimer_, nullptr);
-    sigaction(SIGALRM, &previousAction_, nullptr);
-  }
-  LockWaitClock(const LockWaitClock&) = delete;
-  LockWaitClock& operator=(const LockWaitClock&) = delete;
-
- private:
-  static constexpr suseconds_t kTickMicroseconds = 50'000;
-  struct sigaction previousAction_ = {};
-  struct itimerval previousTimer_ = {};
-};
-
-// One kind of lock: asked for without waiting first, then, if another program holds it, with a
-// blocking request until the deadline, so that the run gets in at the first release however
-// briefly the other program lets go. A file system without that kind of lock refuses nothing.
-template <typename Request>
-bool TakeLock(Request request, std::chrono::steady_clock::time_point deadline,
-              std::optional<LockWaitClock>& clock) {
-  if (request(false) == 0) return true;
-  if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK) return true;
-  if (!clock) clock.emplace();
-  for (;;) {
-    if (request(true) == 0) return true;
-    if (errno == EDEADLK) {  // the kernel saw a cycle of waiters: let it clear, then ask again
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } else if (errno != EINTR) {
+// The errors of an open that say the name leads to no file we may read: the probe's "absent".
+// Every other one means the system could not tell.
+bool MeansAbsent(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case EISDIR:
       return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    default:
+      return false;
   }
-}
-
-// Takes the locks that keep writers out (readers out too, for a report), as a file locked or
-// shared against this access would on the BBS's own system: an fcntl lock, which DOS emulators
-// and Samba take, and a flock, which flock(1) in a sysop's script takes. Both are held while
-// the file is open; both are waited for within one deadline.
-bool LockFile(int fd, bool exclusive, bool flockHeld) {
-  auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-  std::optional<LockWaitClock> clock;  // only when a lock must be waited for
-  struct flock lock = {};
-  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;  // and l_len 0: the whole file, however it grows
-  auto fcntlLock = [&](bool wait) { return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock); };
-  auto flockLock = [&](bool wait) {
-    return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
-  };
-  return TakeLock(fcntlLock, deadline, clock) &&
-         (flockHeld || TakeLock(flockLock, deadline, clock));
-}
-
-// Opens path, creating it when the request allows; created tells whether this open made it. A
-// name that exists to O_EXCL but not to a plain open is a dangling symbolic link: the open
-// through it creates its target, which counts as not made here, so nothing removes it later.
-int OpenPath(const std::string& path, int flags, bool& created) {
-  constexpr int kAlways = O_CLOEXEC | O_NONBLOCK;
-  created = false;
-  int fd = ::open(path.c_str(), (flags & ~O_CREAT) | kAlways);
-  if (fd >= 0 || errno != ENOENT || !(flags & O_CREAT)) return fd;
-  fd = ::open(path.c_str(), flags | O_EXCL | kAlways, 0666);
-  if (fd >= 0) {
-    created = true;
-    return fd;
-  }
-  if (errno != EEXIST) return fd;
-  return ::open(path.c_str(), flags | kAlways, 0666);
 }
 
 struct OpenRequest {
-  int flags;          // O_RDONLY or O_WRONLY, with O_CREAT when a missing file is made
+  int flags;          // O_RDONLY, or O_WRONLY | O_CREAT for a report
   HostAccess access;  // kOpenInput or kOpenOutput
   SyncList* written;  // a report file, to be synced at the end of the run
 };
 
-std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
-                           SourceLocation where) {
-  std::string path = UsablePath(name, request.access, where);
-  // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
-  // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
-  bool created = false;
-  int fd = OpenPath(path, request.flags, created);
-  if (fd < 0) RaiseHostError(errno, request.access, where, path);
-  auto fail = [fd, &request, where, &path](int error, std::string_view doing = {}) {
-    ::close(fd);
-    RaiseHostError(error, request.access, where, path, doing);
-  };
-  struct stat info;
-  if (fstat(fd, &info) != 0) fail(errno);
-  // The inputs are data files. A directory opens for reading (for writing the system refuses
-  // it itself); a FIFO or a device could keep the run waiting or feed it anything.
-  if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) {
-    fail(EACCES, " (not a regular file)");
-  }
-  bool alreadyOpen = g_openFiles.Has(IdentityOf(info));
-  if (S_ISREG(info.st_mode) &&
-      !LockFile(fd, request.access == HostAccess::kOpenOutput, alreadyOpen)) {
-    ::close(fd);
-    RaiseFailure(FailureForHostError(EWOULDBLOCK, request.access), where,
-                 {path, "locked by another program for " + std::to_string(kLockPatience.count()) +
-                            " seconds"});
-  }
-  return std::make_unique<PosixFile>(fd, path, info, created, request.written);
-}
-
-// Writes all of bytes to a standard descriptor; one that cannot take them is ignored.
-void WriteAll(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
-// Restores the terminal when a signal ends or stops the key wait.
-struct termios g_savedTerminal;
-struct termios g_keyTerminal;  // the terminal as the key wait sets it
-
-void RestoreTerminalAndDie(int signal) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-// A stop (Ctrl-Z, or a background job's terminal access) gives the terminal back as it was,
-// stops, and takes it again for the key wait when the job is continued, as full-screen programs
-// do.
-void RestoreTerminalAndStop(int signal) {
-  int savedErrno = errno;
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-  struct sigaction original = {};
-  struct sigaction stopping = {};
-  stopping.sa_handler = SIG_DFL;
-  sigaction(signal, &stopping, &original);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);  // stops here until SIGCONT
-  sigaction(signal, &original, nullptr);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_keyTerminal);
-  errno = savedErrno;
-}
-
-std::vector<int> StoppingSignals() { return {SIGTSTP, SIGTTIN, SIGTTOU}; }
-
-// Every signal whose default action ends the process and that may come from outside while the
-// run waits for a key, sent with kill as well as raised by a fault. SIGPIPE and SIGXFSZ are
-// ignored for the whole run.
-std::vector<int> EndingSignals() {
-  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGABRT,
-                              SIGTRAP,   SIGBUS,  SIGSEGV, SIGFPE,  SIGILL};
-#ifdef SIGSTKFLT
-  signals.push_back(SIGSTKFLT);
-#endif
-  for (int realtime = SIGRTMIN; realtime <= SIGRTMAX; ++realtime) signals.push_back(realtime);
-  return signals;
-}
-
 class PosixHost final : public Host {
  public:
-  PosixHost() {
+  explicit PosixHost(const Patience& patience) : patience_(patience) {
     // A console that went away must not end the run, nor a file-size limit (ulimit -f): the
     // write then fails, and the run reports it.
     ::signal(SIGPIPE, SIG_IGN);
@@ -446,14 +299,14 @@ class PosixHost final : public Host {
     }
     consoleIsTerminal_ = isatty(STDOUT_FILENO);
   }
+  ~PosixHost() override { FlushConsole(); }
 
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
     return Open(name, {O_RDONLY, HostAccess::kOpenInput, nullptr}, where);
   }
 
-  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
-                                               SourceLocation where) override {
-    return Open(name, {O_RDONLY | O_CREAT, HostAccess::kOpenInput, nullptr}, where);
+  std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation where) override {
+    return Open(name, {O_RDONLY, HostAccess::kOpenInput, nullptr}, where, true);
   }
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
@@ -462,41 +315,48 @@ class PosixHost final : public Host {
 
   void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
-  ReadProbe ProbeForReading(std::string_view name) override {
+  ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
     if (auto fault = NameFault(name)) return {false, std::string(name), std::string(fault->second)};
     NameLookup lookup = LookUpName(name);
     if (lookup.error != 0) {
-      return {false, lookup.directory,
-              std::string(std::strerror(lookup.error)) + " (listing the directory)"};
+      if (!MeansAbsent(lookup.error)) {
+        RaiseHostError(lookup.error, HostAccess::kOpenInput, where, lookup.directory, kListing);
+      }
+      return {false, lookup.directory, std::strerror(lookup.error) + std::string(kListing)};
     }
     const std::string& path = lookup.path;
     // Locks do not keep an open out here: a locked file is present, and the scan waits for it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {false, path, std::strerror(errno)};
+    int fd;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) {
+      if (!MeansAbsent(errno)) RaiseHostError(errno, HostAccess::kOpenInput, where, path);
+      return {false, path, std::strerror(errno)};
+    }
     struct stat info;
-    bool directory = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    bool known = fstat(fd, &info) == 0;
+    int error = errno;
     ::close(fd);
+    if (!known) RaiseHostError(error, HostAccess::kOpenInput, where, path);
     // A FIFO or a device is there: the scan's open refuses it as no data file, which a sysop
     // must see as such rather than as a missing file.
-    return {!directory, path, directory ? "Is a directory" : ""};
+    if (S_ISDIR(info.st_mode)) return {false, path, std::strerror(EISDIR)};
+    return {true, path, ""};
   }
 
-  void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
-    if (CheckName(name) != NameVerdict::kUsable) return;
-    NameLookup lookup = LookUpName(name);
-    if (lookup.error != 0) return;
-    const std::string& path = lookup.path;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return;
-    if (IdentityOf(info) == identity) ::unlink(path.c_str());
+  std::string WorkingDirectory() override {
+    std::vector<char> name(4096);
+    while (getcwd(name.data(), name.size()) == nullptr) {
+      if (errno != ERANGE) return ".";
+      name.resize(name.size() * 2);
+    }
+    return name.data();
   }
 
-  std::vector<std::string> MatchingNames(std::string_view name) override {
+  std::vector<NameChoice> Namesakes(std::string_view name) override {
     if (CheckName(name) != NameVerdict::kUsable) return {};
-    return galdern::MatchingNames(name);
+    return FindNamesakes(name);
   }
-
-  ~PosixHost() override { FlushConsole(); }
 
   void WriteToConsole(std::string_view text) override {
     ShowOnConsole(ConsoleUtf8(text, consoleIsTerminal_));
@@ -506,39 +366,14 @@ class PosixHost final : public Host {
 
   // The names in a diagnostic come from the BBS's files: no byte of the line acts.
   void WriteDiagnostic(std::string_view line) override {
-    WriteAll(STDERR_FILENO, ConsoleTextUtf8(line) + "\n");
+    WriteAll(STDERR_FILENO, ConsoleTextUtf8(line) + "\n", patience_.stall);
   }
 
   bool ConsoleIsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
   void WaitForKey() override {
     FlushConsole();
-    if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    g_keyTerminal = g_savedTerminal;
-    g_keyTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    g_keyTerminal.c_cc[VMIN] = 1;
-    g_keyTerminal.c_cc[VTIME] = 0;
-    struct sigaction restore = {};
-    restore.sa_handler = RestoreTerminalAndDie;
-    struct sigaction stop = {};
-    stop.sa_handler = RestoreTerminalAndStop;
-    stop.sa_flags = SA_RESTART;  // the key wait goes on after a stop
-    std::vector<std::pair<int, const struct sigaction*>> handlers;
-    for (int signal : EndingSignals()) handlers.emplace_back(signal, &restore);
-    for (int signal : StoppingSignals()) handlers.emplace_back(signal, &stop);
-    std::vector<struct sigaction> previous(handlers.size());
-    for (std::size_t i = 0; i < handlers.size(); ++i) {
-      sigaction(handlers[i].first, handlers[i].second, &previous[i]);
-    }
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_keyTerminal);  // TCSAFLUSH drops the keys typed so far
-    char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-    for (std::size_t i = 0; i < handlers.size(); ++i) {
-      sigaction(handlers[i].first, &previous[i], nullptr);
-    }
+    WaitForKeyOnTerminal();
   }
 
   Date Today() override {
@@ -549,6 +384,37 @@ class PosixHost final : public Host {
   }
 
  private:
+  // Opens the file a name leads to. ifPresent: a name that leads to nothing gives nullptr.
+  std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
+                             SourceLocation where, bool ifPresent = false) {
+    std::string path = UsablePath(name, request.access, where);
+    // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
+    // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below. A report
+    // that is a dangling link is created where the link leads.
+    int fd = ::open(path.c_str(), request.flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0 && ifPresent && errno == ENOENT) return nullptr;
+    if (fd < 0) RaiseHostError(errno, request.access, where, path);
+    auto fail = [fd, &request, where, &path](int error, std::string_view doing = {}) {
+      ::close(fd);
+      RaiseHostError(error, request.access, where, path, doing);
+    };
+    struct stat info;
+    if (fstat(fd, &info) != 0) fail(errno);
+    // The inputs are data files. A directory opens for reading (for writing the system refuses
+    // it itself); a FIFO or a device could keep the run waiting or feed it anything.
+    if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) {
+      fail(EACCES, " (not a regular file)");
+    }
+    bool exclusive = request.access == HostAccess::kOpenOutput;
+    bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
+    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(fd, exclusive, patience_.lock)) {
+      ::close(fd);
+      RaiseFailure(FailureForHostError(EWOULDBLOCK, request.access), where,
+                   {path, "locked by another program for " + DescribeWait(patience_.lock)});
+    }
+    return std::make_unique<PosixFile>(fd, path, info, request.written, patience_.stall);
+  }
+
   // A console line is written whole, in one write, when it ends: a line that is built of several
   // pieces (a progress line and its file name) costs one system call, and a log never holds
   // half a line of a run that goes on.
@@ -557,10 +423,11 @@ class PosixHost final : public Host {
     if (pendingLine_.ends_with('\n')) FlushConsole();
   }
   void FlushConsole() {
-    WriteAll(STDOUT_FILENO, pendingLine_);
+    WriteAll(STDOUT_FILENO, pendingLine_, patience_.stall);
     pendingLine_.clear();
   }
 
+  Patience patience_;
   SyncList written_;
   bool consoleIsTerminal_ = false;
   std::string pendingLine_;
@@ -568,11 +435,15 @@ class PosixHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeSystemHost() { return std::make_unique<PosixHost>(); }
+std::unique_ptr<Host> MakePosixHost(const Patience& patience) {
+  return std::make_unique<PosixHost>(patience);
+}
+
+std::unique_ptr<Host> MakeSystemHost() { return MakePosixHost(Patience{}); }
 
 void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
-  WriteAll(STDOUT_FILENO, toOutput);
-  WriteAll(STDERR_FILENO, toError);
+  WriteAll(STDOUT_FILENO, toOutput, Patience{}.stall);
+  WriteAll(STDERR_FILENO, toError, Patience{}.stall);
 }
 
 }  // namespace galdern

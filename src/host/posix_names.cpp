@@ -65,12 +65,6 @@ std::vector<std::string> FindEntries(const std::string& directory, std::string_v
   return found;
 }
 
-std::string Joined(const std::string& directory, std::string_view entry) {
-  if (directory.empty()) return std::string(entry);
-  return directory.back() == '/' ? directory + std::string(entry)
-                                 : directory + "/" + std::string(entry);
-}
-
 std::vector<std::string_view> SplitParts(std::string_view name) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -123,23 +117,34 @@ NameLookup LookUpName(std::string_view name) {
   return lookup;
 }
 
-std::vector<std::string> MatchingNames(std::string_view name) {
+std::vector<NameChoice> FindNamesakes(std::string_view name) {
+  std::vector<NameChoice> choices;
+  std::string path = !name.empty() && IsSeparator(name.front()) ? "/" : "";
   std::vector<std::string_view> parts = SplitParts(name);
-  if (parts.empty() || IsSeparator(name.back())) return {};
-  NameLookup lookup = LookUpName(name);
-  if (lookup.error != 0) return {};
-  const std::string& used = lookup.path;
-  std::size_t slash = used.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : used.substr(0, slash + 1);
-  // The listing holds the name the lookup chose whenever that exists: it goes first.
-  std::vector<std::string> names;
-  int error = 0;
-  for (const std::string& entry : FindEntries(directory, parts.back(), error)) {
-    names.push_back(Joined(directory, entry));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
+    std::string directory = path;
+    if (!path.empty() && path.back() != '/') path += '/';
+    if (part == "." || part == "..") {
+      path += std::string(part);
+      continue;
+    }
+    int error = 0;
+    std::vector<std::string> found = FindEntries(directory, part, error);
+    if (error != 0 || found.empty()) break;
+    // As LookUpName chooses: the exact spelling when it is there, else the first in byte order.
+    auto used = std::find(found.begin(), found.end(), part);
+    if (used == found.end()) used = found.begin();
+    if (found.size() > 1) {
+      NameChoice choice{path + *used, {}, i + 1 < parts.size() || IsSeparator(name.back())};
+      for (auto other = found.begin(); other != found.end(); ++other) {
+        if (other != used) choice.passedOver.push_back(path + *other);
+      }
+      choices.push_back(std::move(choice));
+    }
+    path += *used;
   }
-  auto chosen = std::find(names.begin(), names.end(), used);
-  if (chosen != names.end()) std::rotate(names.begin(), chosen, chosen + 1);
-  return names;
+  return choices;
 }
 
 }  // namespace galdern

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
+
 namespace galdern {
 
 enum class NameVerdict {
@@ -30,9 +32,9 @@ struct NameLookup {
 };
 NameLookup LookUpName(std::string_view name);
 
-// Every path that the name's last part matches in its directory without regard to letter case,
-// the one LookUpName gives first and the others in byte order; empty when none exists or the
-// directory cannot be read.
-std::vector<std::string> MatchingNames(std::string_view name);
+// Every part of the name that several entries of its directory match without regard to letter
+// case, with the one LookUpName uses and the others in byte order. The parts after one that is
+// not there, or in a directory that cannot be read, are not looked at.
+std::vector<NameChoice> FindNamesakes(std::string_view name);
 
 }  // namespace galdern

@@ -12,7 +12,7 @@ struct ErrorRow {
   FailureCode code;
 };
 
-// ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL depend on the access; see below.
+// No room on the disk depends on the access; see below.
 constexpr std::initializer_list<ErrorRow> kErrorTable = {
     {ERROR_FILE_NOT_FOUND, FailureCode::kPathNotFound},
     {ERROR_PATH_NOT_FOUND, FailureCode::kPathNotFound},
@@ -23,6 +23,8 @@ constexpr std::initializer_list<ErrorRow> kErrorTable = {
     {ERROR_LOCK_VIOLATION, FailureCode::kPermissionDenied},
     {ERROR_WRITE_PROTECT, FailureCode::kPermissionDenied},
     {ERROR_TOO_MANY_OPEN_FILES, FailureCode::kTooManyFiles},
+    {ERROR_NOT_ENOUGH_MEMORY, FailureCode::kInsufficientMemory},
+    {ERROR_OUTOFMEMORY, FailureCode::kInsufficientMemory},
     {ERROR_NOT_READY, FailureCode::kDiskNotReady},
     {ERROR_INVALID_DRIVE, FailureCode::kDeviceUnavailable},
     {ERROR_BAD_UNIT, FailureCode::kDeviceUnavailable},
@@ -42,9 +44,14 @@ constexpr std::initializer_list<ErrorRow> kErrorTable = {
 
 }  // namespace
 
+bool IsNoRoomError(int error) {
+  auto code = static_cast<DWORD>(error);
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 FailureCode FailureForHostError(int error, HostAccess access) {
   auto code = static_cast<DWORD>(error);
-  if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return NoRoomFailure(access);
+  if (IsNoRoomError(error)) return NoRoomFailure(access);
   for (const ErrorRow& row : kErrorTable) {
     if (row.error == code) return row.code;
   }

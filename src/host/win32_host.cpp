@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 #include "host/host_errors.h"
-#include "host/lock_wait.h"
+#include "host/patience.h"
 
 namespace galdern {
 namespace {
@@ -37,8 +37,6 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
-
-bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
 
 // Handles of the report files written in this run, kept past the files' close so that the end
 // of the run flushes each of them without opening it by name again.
@@ -88,12 +86,11 @@ class SyncList {
 class Win32File final : public File {
  public:
   // written: where the handle goes for the end-of-run flush, for a report file.
-  Win32File(HANDLE handle, std::string path, const BY_HANDLE_FILE_INFORMATION& info, bool created,
+  Win32File(HANDLE handle, std::string path, const BY_HANDLE_FILE_INFORMATION& info,
             SyncList* written)
       : handle_(handle),
         path_(std::move(path)),
         disk_(GetFileType(handle) == FILE_TYPE_DISK),
-        created_(created),
         identity_(IdentityOf(info)),
         written_(written) {}
   ~Win32File() override {
@@ -134,7 +131,7 @@ class Win32File final : public File {
       DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
       if (!WriteFile(handle_, bytes.data() + done, wanted, &put, nullptr)) {
         DWORD error = GetLastError();
-        if (IsDiskFull(error)) break;
+        if (IsNoRoomError(static_cast<int>(error))) break;
         RaiseHostError(error, HostAccess::kWrite, where, path_);
       }
       if (put == 0) break;
@@ -161,14 +158,12 @@ class Win32File final : public File {
   }
 
   FileIdentity Identity() const override { return identity_; }
-  bool WasCreated() const override { return created_; }
   bool IsDiskFile() const override { return disk_; }
 
  private:
   HANDLE handle_;
   std::string path_;
   bool disk_;  // a device or a pipe has no length and needs no flush
-  bool created_;
   FileIdentity identity_;
   SyncList* written_;
 };
@@ -189,15 +184,16 @@ bool IsLocked(DWORD error) {
 struct OpenRequest {
   DWORD access;
   DWORD disposition;
-  HostAccess kind;    // kOpenInput or kOpenOutput
-  SyncList* written;  // a report file, to be flushed at the end of the run
+  HostAccess kind;         // kOpenInput or kOpenOutput
+  SyncList* written;       // a report file, to be flushed at the end of the run
+  bool ifPresent = false;  // a name that leads to no file gives no file, not a failure
 };
 
 // Names are handed to the system as stored, in the ANSI code page: its own rules apply.
 // Sharing with writers lets a second channel on the same file reach the identity check ("File
 // already open"); a program that holds the file without sharing still refuses us.
 std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
-                           SourceLocation where) {
+                           SourceLocation where, std::chrono::milliseconds patience) {
   std::string path(name);
   if (path.find('\0') != std::string::npos) {
     RaiseFailure(FailureCode::kBadFileName, where, {path, "a name with a 0 byte"});
@@ -207,14 +203,16 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
   }
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
-  WaitForLock([&] {
+  WaitForLock(patience, [&] {
     handle = CreateFileA(path.c_str(), request.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = GetLastError();
     return handle != INVALID_HANDLE_VALUE || !IsLocked(error);
   });
+  if (handle == INVALID_HANDLE_VALUE && request.ifPresent && error == ERROR_FILE_NOT_FOUND) {
+    return nullptr;
+  }
   if (handle == INVALID_HANDLE_VALUE) RaiseHostError(error, request.kind, where, path);
-  bool created = request.disposition == OPEN_ALWAYS && error != ERROR_ALREADY_EXISTS;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
     error = GetLastError();
@@ -226,7 +224,7 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
     CloseHandle(handle);
     RaiseHostError(ERROR_ACCESS_DENIED, request.kind, where, path);
   }
-  return std::make_unique<Win32File>(handle, path, info, created, request.written);
+  return std::make_unique<Win32File>(handle, path, info, request.written);
 }
 
 bool IsConsole(DWORD which) {
@@ -264,25 +262,46 @@ void WriteShownText(DWORD which, std::string_view text) {
   WriteAll(out, shown);
 }
 
+// The errors of an open that say the name leads to no file we may read: the probe's "absent".
+// Every other one (no memory, no handle, a failing device) means the system could not tell.
+bool MeansAbsent(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Win32Host final : public Host {
  public:
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr}, where);
+    return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr}, where,
+                patience_.lock);
   }
 
-  std::unique_ptr<File> OpenOrCreateForReading(std::string_view name,
-                                               SourceLocation where) override {
-    return Open(name, {GENERIC_READ, OPEN_ALWAYS, HostAccess::kOpenInput, nullptr}, where);
+  std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation where) override {
+    return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr, true}, where,
+                patience_.lock);
   }
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    return Open(name, {GENERIC_WRITE, OPEN_ALWAYS, HostAccess::kOpenOutput, &written_}, where);
+    return Open(name, {GENERIC_WRITE, OPEN_ALWAYS, HostAccess::kOpenOutput, &written_}, where,
+                patience_.lock);
   }
 
   // Windows flushes file by file.
   void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
-  ReadProbe ProbeForReading(std::string_view name) override {
+  ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
     std::string path(name);
     if (NamesMissingDrive(path)) return {false, path, "no such drive"};
     // Read only, deny none: others may hold the file open for any access.
@@ -293,35 +312,23 @@ class Win32Host final : public Host {
       DWORD error = GetLastError();
       // Held by the BBS for a moment: present, and the scan's open waits for it.
       if (IsLocked(error)) return {true, path, ""};
+      if (!MeansAbsent(error)) RaiseHostError(error, HostAccess::kOpenInput, where, path);
       return {false, path, SystemMessage(error)};
     }
     CloseHandle(handle);
     return {true, path, ""};
   }
 
-  void RemoveCreatedFile(std::string_view name, FileIdentity identity) override {
-    std::string path(name);
-    HANDLE handle = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(handle, &info) && info.nFileSizeLow == 0 &&
-        info.nFileSizeHigh == 0 && IdentityOf(info) == identity) {
-      FILE_DISPOSITION_INFO remove = {TRUE};
-      SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
-    }
-    CloseHandle(handle);
+  std::string WorkingDirectory() override {
+    DWORD length = GetCurrentDirectoryA(0, nullptr);
+    std::string name(length, '\0');
+    if (length == 0 || GetCurrentDirectoryA(length, name.data()) != length - 1) return ".";
+    name.resize(length - 1);
+    return name;
   }
 
   // Windows names ignore letter case: a name matches one file at most.
-  std::vector<std::string> MatchingNames(std::string_view name) override {
-    std::string path(name);
-    if (NamesMissingDrive(path) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return {};
-    }
-    return {path};
-  }
+  std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
 
   void WriteToConsole(std::string_view bytes) override {
     WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
@@ -360,6 +367,7 @@ class Win32Host final : public Host {
   }
 
  private:
+  Patience patience_;
   SyncList written_;
 };
 

@@ -19,15 +19,15 @@ std::string ReadField(File& file, std::uint64_t offset) {
 }  // namespace
 
 SiteSettings ReadSiteSettings(Host& host) {
-  std::unique_ptr<File> config = host.OpenOrCreateForReading(kConfigFileName);
+  std::unique_ptr<File> config = host.OpenIfPresent(kConfigFileName);
   SiteSettings settings;
+  if (!config) return settings;
   using namespace config_format;
   settings.outputDir = ReadField<1 + kDirectoryRoom>(*config, kOutputDirOffset);
   settings.userDir = ReadField<1 + kDirectoryRoom>(*config, kUserDirOffset);
   settings.bbsName = ReadField<1 + kBbsNameRoom>(*config, kBbsNameOffset);
   settings.systemDir = ReadField<1 + kDirectoryRoom>(*config, kSystemDirOffset);
   settings.source = config->Identity();
-  settings.sourceCreated = config->WasCreated();
   config->Close();
   return settings;
 }

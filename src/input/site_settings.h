@@ -1,6 +1,7 @@
 // The four settings taken from the BBS configuration file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -13,13 +14,12 @@ struct SiteSettings {
   std::string outputDir;  // prefix of the report file names, used as stored
   std::string userDir;    // prefix of "users.bbs", used as stored
   std::string bbsName;
-  std::string systemDir;       // the BBS's DOS name of the current directory; never shown
-  FileIdentity source;         // the file they were read from
-  bool sourceCreated = false;  // this run created it, empty
+  std::string systemDir;               // the BBS's DOS name of the current directory; never shown
+  std::optional<FileIdentity> source;  // the file they were read from; none when it is missing
 };
 
-// Reads the settings from the configuration file in the current directory, creating it empty
-// when it is missing (then all four settings are empty). The file is never written.
+// Reads the settings from the configuration file in the current directory. A missing file reads
+// as an empty one: all four settings are empty. Nothing is written or created.
 SiteSettings ReadSiteSettings(Host& host);
 
 }  // namespace galdern

@@ -32,12 +32,23 @@ TEST_F(SiteSettingsTest, ReadsTheFourCountedFields) {
   EXPECT_EQ(settings.systemDir, "C:\\RA\\");
 }
 
-TEST_F(SiteSettingsTest, AMissingFileIsCreatedEmptyAndGivesEmptySettings) {
+// A missing file reads as an empty one would, and nothing is made in its place.
+TEST_F(SiteSettingsTest, AMissingFileGivesEmptySettingsAndIsNotCreated) {
   SiteSettings settings = Read();
   EXPECT_EQ(settings.outputDir, "");
   EXPECT_EQ(settings.userDir, "");
   EXPECT_EQ(settings.bbsName, "");
-  EXPECT_EQ(std::filesystem::file_size("Config.Ra"), 0u);
+  EXPECT_EQ(settings.systemDir, "");
+  EXPECT_FALSE(settings.source);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 0) << "nothing created";
+}
+
+TEST_F(SiteSettingsTest, AnEmptyFileIsThereAndGivesEmptySettings) {
+  WriteFile("Config.Ra", "");
+  SiteSettings settings = Read();
+  EXPECT_EQ(settings.userDir, "");
+  EXPECT_TRUE(settings.source);
+  EXPECT_EQ(ReadFile("Config.Ra"), "");
 }
 
 TEST_F(SiteSettingsTest, AnotherSpellingOfTheNameIsTheFileAndNothingIsCreated) {

@@ -45,7 +45,6 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
   // A later report that leads to this file (a link) would replace it: it is held as an input.
   if (file->IsDiskFile()) guarded_.push_back(identity);
   open_.try_emplace(number, std::move(file));
-  openedAFile_ = true;
 }
 
 void Channels::CloseChannel(int number, SourceLocation where) {

@@ -43,8 +43,6 @@ class Channels {
   // overwrites it through another name.
   void ProtectInput(FileIdentity input) { guarded_.push_back(input); }
   bool IsOpen(int number) const { return open_.contains(number); }
-  // True once a disk file has been opened on a channel in this run.
-  bool OpenedAFile() const { return openedAFile_; }
 
   void WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
                   SourceLocation where = SourceLocation::current());
@@ -78,7 +76,6 @@ class Channels {
   Host& host_;
   std::map<int, Channel> open_;
   std::vector<FileIdentity> guarded_;  // the inputs and the reports written so far
-  bool openedAFile_ = false;
 };
 
 }  // namespace galdern

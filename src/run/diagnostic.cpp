@@ -17,16 +17,24 @@ std::string DiagnosticLine(std::string_view subject, const FailureDetail& detail
   return line;
 }
 
-std::string NamesakeWarning(std::string_view subject, const std::vector<std::string>& names) {
+std::string NamesakeWarning(std::string_view subject, const NameChoice& choice) {
   std::string line(kProgramName);
   line += ": ";
   line += subject;
-  line += ": several files match without regard to case; using " + names.front();
-  line += ", passing over ";
-  for (std::size_t i = 1; i < names.size(); ++i) {
-    if (i > 1) line += ", ";
-    line += names[i];
+  line += choice.directory ? ": several directories" : ": several files";
+  line += " match without regard to case; using " + choice.used + ", passing over ";
+  for (std::size_t i = 0; i < choice.passedOver.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += choice.passedOver[i];
   }
+  return line;
+}
+
+std::string MissingConfigNotice(std::string_view directory) {
+  std::string line(kProgramName);
+  line += ": Config.Ra: none in ";
+  line += directory;
+  line += " (the directory galdern runs in); its settings are read as empty";
   return line;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "host/host.h"
 
 namespace galdern {
 
@@ -16,8 +17,11 @@ inline constexpr std::string_view kProgramName = "galdern";
 // and, where it differs, the name the host used; without a file, what failed.
 std::string DiagnosticLine(std::string_view subject, const FailureDetail& detail);
 
-// The warning for a name that several files match without regard to case: the first is the one
-// the run uses.
-std::string NamesakeWarning(std::string_view subject, const std::vector<std::string>& names);
+// The warning for a part of a name that several files or directories match without regard to
+// case: which one the run uses, and which it passes over.
+std::string NamesakeWarning(std::string_view subject, const NameChoice& choice);
+
+// The notice of a run that found no Config.Ra in the directory it runs in.
+std::string MissingConfigNotice(std::string_view directory);
 
 }  // namespace galdern

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <new>
-#include <optional>
 
 #include "input/file_probe.h"
 #include "input/site_settings.h"
@@ -32,8 +31,7 @@ void WriteBanner(Channels& channels) {
 
 // What the end of a run needs to know of the run so far.
 struct RunState {
-  std::string subject;                        // the file being worked on, as the run names it
-  std::optional<FileIdentity> createdConfig;  // a Config.Ra that this run created, empty
+  std::string subject;  // the file being worked on, as the run names it
 };
 
 void ShowProgress(Channels& channels, std::string_view fileName) {
@@ -59,19 +57,31 @@ int ExitForMissingUserFile(Host& host, Channels& channels, std::string_view user
   return EndRun(host, channels, kExitUserFileMissing);
 }
 
-// Says which file the run uses when several match a name without regard to case.
+// Says which file or directory the run uses where several match a part of a name without
+// regard to case.
 void WarnOfNamesakes(Host& host, std::string_view subject, std::string_view hostName) {
-  std::vector<std::string> names = host.MatchingNames(hostName);
-  if (names.size() > 1) host.WriteDiagnostic(NamesakeWarning(subject, names));
+  for (const NameChoice& choice : host.Namesakes(hostName)) {
+    host.WriteDiagnostic(NamesakeWarning(subject, choice));
+  }
 }
 
-// A run that wrote no report was most likely started in the wrong directory: the empty
-// Config.Ra it created there goes again, so that it cannot shadow the BBS's own file when that
-// is copied in later. A Config.Ra that was there before the run always stays.
-void RemoveStrayConfig(Host& host, const Channels& channels, const RunState& state) {
-  if (state.createdConfig && !channels.OpenedAFile()) {
-    host.RemoveCreatedFile(kConfigFileName, *state.createdConfig);
+// The settings, and a word on the standard error when there is no Config.Ra: a run started in
+// the wrong directory then says so, whatever happens next.
+SiteSettings ReadSettings(Host& host, Channels& channels) {
+  SiteSettings settings = ReadSiteSettings(host);
+  if (!settings.source) {
+    host.WriteDiagnostic(MissingConfigNotice(host.WorkingDirectory()));
+    return settings;
   }
+  WarnOfNamesakes(host, kConfigFileName, kConfigFileName);
+  channels.ProtectInput(*settings.source);
+  return settings;
+}
+
+// The directory part of a host name: all up to its last separator.
+std::string_view DirectoryPart(std::string_view name) {
+  std::size_t end = name.find_last_of("\\/");
+  return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
 }
 
 void WriteReports(Host& host, Channels& channels, const RankTable& table,
@@ -80,6 +90,9 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
     state.subject = name;
     ShowProgress(channels, name);
   };
+  // The reports' directories: their files are new each night, only the way to them is found.
+  WarnOfNamesakes(host, settings.outputDir,
+                  DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
   ReportInputs inputs{host,
                       channels,
                       table,
@@ -99,10 +112,7 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   channels.OpenForOutput(kConsoleDevice, kConsoleChannel);
   WriteBanner(channels);
   state.subject = kConfigFileName;
-  SiteSettings settings = ReadSiteSettings(host);
-  if (settings.sourceCreated) state.createdConfig = settings.source;
-  WarnOfNamesakes(host, kConfigFileName, kConfigFileName);
-  channels.ProtectInput(settings.source);
+  SiteSettings settings = ReadSettings(host, channels);
   SystemDirectory systemDir(settings.systemDir);
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
@@ -141,7 +151,6 @@ int Run(Host& host) {
   } catch (const std::exception& e) {
     status = UnforeseenFailure(host, channels, e.what());
   }
-  RemoveStrayConfig(host, channels, state);
   return status;
 }
 

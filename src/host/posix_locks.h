@@ -1,0 +1,45 @@
+// The locks a BBS file is opened under, so that the run and the BBS's own programs keep out of
+// each other's way: readers share, a writer is alone.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "host/host.h"
+
+namespace galdern {
+
+// The files this process has open, by identity. A second open of one of them takes no lock: the
+// locks belong to the first open's file description, and they would refuse the second one as
+// if another program held them, so that the caller's identity check ("File already open")
+// could not tell what it is. The list is process-wide because the question is: does any open
+// file of this process hold the locks already?
+class OpenFiles {
+ public:
+  bool Has(const FileIdentity& identity) const;
+  void Add(const FileIdentity& identity);
+  void Remove(const FileIdentity& identity);
+
+ private:
+  std::vector<FileIdentity> open_;
+};
+
+OpenFiles& ProcessOpenFiles();
+
+// Takes, on the open file fd, the byte-range lock that DOS emulators and Samba take and the
+// flock that flock(1) in a sysop's script takes, both for the whole file: exclusive for a
+// writer, shared for a reader. Another program's lock of either kind is waited for, both within
+// one patience; false when one of them was still held at its end. A file system without one
+// kind of lock refuses nothing with it.
+//
+// The byte-range lock is an open-file-description lock, owned like the flock by the open file:
+// where the file system keeps both kinds in one lock space (NFS and SMB emulate flock as a
+// byte-range lock) the two do not refuse each other, and closing another descriptor of the file
+// drops neither.
+bool LockFile(int fd, bool exclusive, std::chrono::milliseconds patience);
+
+// Lets go of both locks, before a copy of the descriptor (kept for the end-of-run sync) could
+// keep them past the file's close.
+void UnlockFile(int fd);
+
+}  // namespace galdern
