@@ -1,0 +1,90 @@
+// A BBS on a NAS share, whose file system keeps fcntl locks and flocks in one lock space (NFS,
+// SMB): a FUSE stand-in with those rules, mounted in a mount namespace of the test's own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "testing/e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+// The BBS lives in share/ and is seen through mnt/, where the run starts.
+class NasShareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNDER_WINE();
+    if (std::string_view(GALDERN_NFS_FS_BINARY).empty()) {
+      GTEST_SKIP() << "built without libfuse3 (Debian's libfuse3-dev): no NAS stand-in";
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse on this machine";
+    if (!RunningAsRoot()) GTEST_SKIP() << "a mount namespace of its own needs root";
+    fs::create_directories(dir / "share/txt");
+    fs::create_directory(dir / "mnt");
+    fixture::WriteFile(dir / "share/Config.Ra", fixture::EncodeConfig({"TXT\\", "", "Mi BBS"}));
+    fixture::WriteFile(dir / "share/users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+  }
+
+  // Mounts the share, runs `before` and then the program in mnt/, and unmounts it again; the
+  // run and how long it took.
+  std::pair<RunResult, double> RunOnShare(const std::string& before = "") {
+    const std::string script =
+        "exec unshare --mount --propagation private sh -c '"
+        "\"" GALDERN_NFS_FS_BINARY "\" share mnt & fs=$!; tries=0; "
+        "until mountpoint -q mnt; do tries=$((tries+1)); "
+        "[ $tries -lt 400 ] || exit 99; sleep 0.025; done; " +
+        before +
+        " cd mnt; eval \"$GALDERN\"; status=$?; cd ..; "
+        "[ -z \"${holder:-}\" ] || { kill $holder; wait $holder; }; "
+        "umount mnt; wait $fs; exit $status'";
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunGaldern(dir, {.shell = script});
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return {run, took.count()};
+  }
+
+  BbsDir dir;
+};
+
+TEST_F(NasShareTest, AWholeBbsOnTheShareCompletes) {
+  BbsDir local;
+  fs::create_directory(local / "txt");
+  LayOut(local, {"TXT\\", "", "Mi BBS"});
+  ASSERT_EQ(RunGaldern(local).status, 0);
+  auto [run, took] = RunOnShare();
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_LT(took, 5) << "the run waited for its own locks";
+  for (const char* report : kReports) {
+    std::string path = std::string("txt/") + report;
+    EXPECT_EQ(fixture::ReadFile(dir / "share" / path), local.Read(path)) << path;
+  }
+  EXPECT_FALSE(fs::exists(dir / "mnt/txt")) << "the share was not unmounted";
+}
+
+// Another program's lock on a report there, of each kind, is waited for, and the run fails when
+// it is still held after ten seconds; the categories written before stay whole.
+TEST_F(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
+  for (const char* kind : {"flock", "fcntl", "ofd"}) {
+    SCOPED_TRACE(kind);
+    fixture::WriteFile(dir / "share/txt/Inicial.Asc", "old");
+    auto [run, took] = RunOnShare("\"" GALDERN_HOLD_LOCK_BINARY "\" " + std::string(kind) +
+                                  " mnt/txt/Inicial.Asc 30 > held & holder=$!; "
+                                  "until [ -s held ]; do sleep 0.01; done; ");
+    EXPECT_EQ(fixture::ReadFile(dir / "held"), "held\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")));
+    EXPECT_EQ(run.errors, "galdern: TXT\\Inicial.Asc (txt/Inicial.Asc): locked by another "
+                          "program for 10 seconds\n");
+    EXPECT_GE(took, 9.5);
+    EXPECT_LT(took, 25);
+    EXPECT_EQ(fixture::ReadFile(dir / "share/txt/Inicial.Asc"), "old");
+    EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
+  }
+}
+
+}  // namespace
+}  // namespace galdern::e2e
