@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -106,6 +108,11 @@ struct RunOptions {
   bool unprivileged = false;  // as the user nobody when the tests run as root
   bool inputClosed = false;   // standard input closed instead of /dev/null
   std::string shell;          // run this sh script instead; $GALDERN is the program
+  // What the caller leaves the run with: signals blocked or ignored, and a watchdog timer
+  // (ITIMER_REAL, which outlives exec) of that many milliseconds.
+  std::vector<int> blockedSignals;
+  std::vector<int> ignoredSignals;
+  int watchdogMilliseconds = 0;
 };
 
 struct RunResult {
@@ -155,6 +162,17 @@ inline std::string ProgramForAnyone() {
   if (!options.shell.empty()) {
     setenv("GALDERN", Quoted(command).c_str(), 1);
     command = {"/bin/sh", "-c", options.shell};
+  }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal : options.blockedSignals) sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  for (int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
+  if (options.watchdogMilliseconds > 0) {
+    struct itimerval watchdog = {{0, 0},
+                                 {options.watchdogMilliseconds / 1000,
+                                  (options.watchdogMilliseconds % 1000) * 1000}};
+    setitimer(ITIMER_REAL, &watchdog, nullptr);
   }
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());

@@ -417,6 +417,52 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
   }
 }
 
+// The ten seconds hold whatever the caller did with its signals and timers: SIGALRM blocked (a
+// daemon's worker thread) or ignored, and a watchdog of its own that must still end the run.
+TEST_P(LockTest, TheWaitIsBoundedWhateverTheCallersSignals) {
+  SKIP_UNDER_WINE();
+  const LockCase& c = GetParam();
+  // One wait is like another; a report's, with each kind of lock, stands for them all.
+  if (c.pass < 0) GTEST_SKIP() << "the report's lock stands for the inputs'";
+  if (!dir.Has(c.file)) dir.Write(c.file, "old");
+  struct Case {
+    const char* situation;
+    RunOptions options;
+  };
+  const Case cases[] = {
+      {"SIGALRM blocked", {.blockedSignals = {SIGALRM}}},
+      {"SIGALRM ignored", {.ignoredSignals = {SIGALRM}}},
+      {"SIGURG blocked", {.blockedSignals = {SIGURG}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.situation);
+    LockHolder holder(dir / c.file, c.start, c.length, 30, c.kind);
+    ASSERT_TRUE(holder.held());
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunGaldern(dir, one.options);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_GE(took.count(), 9.5);
+    EXPECT_LT(took.count(), 15);
+  }
+}
+
+// A caller's watchdog of 5 s against a lock held for 8 s: its SIGALRM ends the run at 5 s, as it
+// would any program.
+TEST_P(LockTest, TheCallersWatchdogStillFiresDuringTheWait) {
+  SKIP_UNDER_WINE();
+  const LockCase& c = GetParam();
+  if (!dir.Has(c.file)) dir.Write(c.file, "old");
+  LockHolder holder(dir / c.file, c.start, c.length, 8, c.kind);
+  ASSERT_TRUE(holder.held());
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunGaldern(dir, {.watchdogMilliseconds = 5000});
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.status, 128 + SIGALRM);
+  EXPECT_GE(took.count(), 4.8);
+  EXPECT_LT(took.count(), 6.5);
+}
+
 // The run waits at the summary's lock while its category report is moved away.
 TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   SKIP_UNDER_WINE();
