@@ -261,6 +261,57 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
   }
 }
 
+// The probe says "no existe" only for a user file that is not there or may not be read. When the
+// system cannot tell (no memory, no descriptor, a failing device, while listing a directory on
+// the way or opening the file) the run fails instead: a sysop told that the file is missing
+// might restore an old one over a good one.
+TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* fault;
+    std::string trace;  // strace options
+    int status;
+    std::string last;  // the console's last line
+    std::string diagnostic;
+  };
+  const std::string missing = " ** error: El archivo \"e:\\bbs\\msg\\users.bbs\" no existe.\x07\r\n";
+  const std::string listing = "galdern: e:\\bbs\\msg\\users.bbs (.): ";
+  const std::string opening = "galdern: e:\\bbs\\msg\\users.bbs (Msg/users.bbs): ";
+  const Case cases[] = {
+      {"no memory to list the BBS directory", "-e inject=getdents64:error=ENOMEM", 2,
+       ReportLine("Insufficient memory"),
+       listing + "Cannot allocate memory (listing the directory)"},
+      {"the disk fails while the BBS directory is listed", "-e inject=getdents64:error=EIO", 2,
+       ReportLine("Device I/O error"), listing + "Input/output error (listing the directory)"},
+      {"no descriptor left to open the user file",
+       "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EMFILE", 2,
+       ReportLine("Too many files"), opening + "Too many open files"},
+      {"no descriptor left in the system", "-P Msg/users.bbs -e trace=openat -e inject=openat:error=ENFILE",
+       2, ReportLine("Too many files"), opening + "Too many open files in system"},
+      {"the disk fails at the open", "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EIO",
+       2, ReportLine("Device I/O error"), opening + "Input/output error"},
+      {"the user file may not be read",
+       "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EACCES", 1, missing,
+       opening + "Permission denied"},
+      {"the user file is not there", "-P Msg/users.bbs -e trace=openat -e inject=openat:error=ENOENT",
+       1, missing, opening + "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    BbsDir dir;
+    // The user file's path is lower-cased: finding Msg takes a listing of the BBS directory.
+    fs::create_directory(dir / "Msg");
+    dir.Write("Config.Ra", fixture::EncodeConfig({"", "E:\\BBS\\MSG\\", "X", 1289, "E:\\BBS\\"}));
+    dir.Write("Msg/users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    RunResult run = RunGaldern(dir, {.shell = Traced(c.trace)});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.last));
+    EXPECT_EQ(run.errors, c.diagnostic + "\n");
+    EXPECT_FALSE(dir.Has("Ranking.Asc"));
+  }
+}
+
 // A user file that is there but holds no data of its own is refused as such at the scan, never
 // reported missing; a directory of that name is no file at all.
 TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
