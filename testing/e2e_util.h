@@ -101,7 +101,9 @@ class BbsDir {
   fs::path path_;
 };
 
-enum class Console { kPipe, kClosed, kReaderGone, kTerminal };
+// kFullNonBlocking: a pipe of 4 KiB, full when the run starts and non-blocking (the flag belongs
+// to the open file, which an event loop shares), read only after half a second.
+enum class Console { kPipe, kClosed, kReaderGone, kTerminal, kFullNonBlocking };
 
 struct RunOptions {
   Console console = Console::kPipe;
@@ -202,6 +204,12 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (pipe(out) != 0) return {};
   std::FILE* errors = std::tmpfile();
   if (errors == nullptr) return {};
+  std::size_t filled = 0;
+  if (options.console == Console::kFullNonBlocking) {
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    fcntl(out[1], F_SETFL, O_NONBLOCK);
+    for (char filler[512] = {}; write(out[1], filler, sizeof filler) > 0;) filled += sizeof filler;
+  }
   pid_t child = fork();
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -224,11 +232,13 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (options.console == Console::kReaderGone) {
     close(out[0]);
   } else {
+    if (options.console == Console::kFullNonBlocking) usleep(500'000);
     char buffer[4096];
     for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
       result.console.append(buffer, static_cast<std::size_t>(got));
     }
     close(out[0]);
+    result.console.erase(0, filled);
   }
   int status = 0;
   struct rusage usage = {};

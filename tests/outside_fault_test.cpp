@@ -241,41 +241,66 @@ TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
 
 // A report FIFO with a small pipe whose reader holds it open: one that never reads ends the run
 // after ten seconds, one that reads slowly but steadily gets the whole report.
-TEST_F(OutsideFaultTest, AReportFifoReaderGetsTenSecondsForEachStep) {
+// A reader of a report FIFO of one page: how much it takes at a time, and how often.
+struct FifoReader {
+  const char* name;
+  std::size_t bytes;  // 0: it never reads
+  int everyMilliseconds;
+  bool completes;
+  friend void PrintTo(const FifoReader& r, std::ostream* out) { *out << r.name; }
+};
+
+class FifoReportTest : public OutsideFaultTest, public ::testing::WithParamInterface<FifoReader> {};
+
+// Each stall of the pipe gets ten seconds, however long the whole report takes; a pipe that
+// stays full for ten seconds fails the run, whether its reader takes nothing or a byte now and
+// then (a pipe has room only when a whole page of it is free).
+TEST_P(FifoReportTest, EachStallOfTheReaderGetsTenSeconds) {
   SKIP_UNDER_WINE();
+  const FifoReader& r = GetParam();
   const std::string today = TodaysReports().at("Ranking.Asc");
-  for (bool reads : {false, true}) {
-    SCOPED_TRACE(reads ? "a slow reader" : "a reader that never reads");
-    fs::remove(dir / "Ranking.Asc");
-    const HeldFifo fifo = MakeHeldFifo(dir / "Ranking.Asc");
-    const int reader = fifo.reader, writer = fifo.writer;
-    fcntl(reader, F_SETPIPE_SZ, 4096);
-    std::string piped;
-    std::thread drain([&] {
-      char buffer[512];
-      for (ssize_t got; reads && (got = read(reader, buffer, sizeof buffer)) > 0;) {
-        piped.append(buffer, static_cast<std::size_t>(got));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      }
-    });
-    auto start = std::chrono::steady_clock::now();
-    RunResult run = RunWithin(dir, 40);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    close(writer);
-    drain.join();
-    close(reader);
-    if (reads) {
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(piped, today);
-    } else {
-      EXPECT_EQ(run.status, 2);
-      EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Device unavailable")));
-      EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the pipe stayed full for 10 seconds\n");
-      EXPECT_GE(took.count(), 9.5);
-      EXPECT_LT(took.count(), 30);
+  fs::remove(dir / "Ranking.Asc");
+  const HeldFifo fifo = MakeHeldFifo(dir / "Ranking.Asc");
+  const int reader = fifo.reader, writer = fifo.writer;
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  std::string piped;
+  std::atomic<bool> done = false;
+  std::thread drain([&] {
+    std::vector<char> buffer(std::max<std::size_t>(r.bytes, 1));
+    while (r.bytes > 0 && !done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(r.everyMilliseconds));
+      ssize_t got = read(reader, buffer.data(), r.bytes);
+      if (got <= 0) break;
+      piped.append(buffer.data(), static_cast<std::size_t>(got));
     }
+  });
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunWithin(dir, 60);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  done = true;
+  close(writer);
+  drain.join();
+  close(reader);
+  if (r.completes) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(piped, today);
+  } else {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Device unavailable")));
+    EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the pipe stayed full for 10 seconds\n");
+    EXPECT_GE(took.count(), 9.5);
+    EXPECT_LT(took.count(), 30);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, FifoReportTest,
+    ::testing::Values(FifoReader{"NeverReads", 0, 0, false},
+                      FifoReader{"TakesAPieceEvery30ms", 512, 30, true},
+                      // The whole report takes it about 12 s: longer than one stall may last.
+                      FifoReader{"TakesAPageEvery4s", 4096, 4000, true},
+                      FifoReader{"TakesAByteEvery4s", 1, 4000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
   SKIP_UNDER_WINE();

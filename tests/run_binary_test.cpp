@@ -89,6 +89,22 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
 }
 
 // On a POSIX host the console is UTF-8, and a line is printable text whatever Config.Ra holds.
+// An event loop that shares the console made it non-blocking, and it is full for a moment: the
+// run waits for room, and no line is lost, the failure report's neither.
+TEST(ConsoleTest, AFullNonBlockingConsoleLosesNoLine) {
+  SKIP_UNDER_WINE();
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a failing run" : "a complete run");
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    if (fails) fs::create_directory(dir / "Inicial.Asc");
+    RunResult run = RunGaldern(dir, {.console = Console::kFullNonBlocking});
+    EXPECT_EQ(run.status, fails ? 2 : 0);
+    EXPECT_EQ(MaskLocations(run.console),
+              AsShown(fails ? FailedAt(2, "", "Path/File access error") : CompleteConsole("")));
+  }
+}
+
 TEST(ConsoleTest, TheLinesOfARunInUtf8) {
   SKIP_UNDER_WINE();
   BbsDir dir;
@@ -301,6 +317,48 @@ TEST(NamesakeTest, WithoutAnExactMatchTheFirstInByteOrderIsUsed) {
             "galdern: msg\\users.bbs: several files match without regard to case; using "
             "msg/USERS.BBS, passing over msg/Users.bbs\n");
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de Primera "));
+}
+
+// Directories on the way to the user file or to the reports that differ only in letter case are
+// named too: the run ranks the users of the one it uses, which may not be the sysop's.
+TEST(NamesakeTest, DirectoriesOnTheWayThatMatchSeveralEntriesAreNamed) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  for (const char* made : {"MSG", "msg", "TXT", "txt", "TXT/Ansi", "TXT/ANSI"}) {
+    fs::create_directory(dir / made);
+  }
+  dir.Write("Config.Ra", fixture::EncodeConfig({"TXT\\ANSI\\", "MSG\\", "Mi BBS"}));
+  dir.Write("MSG/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("msg/users.bbs", EncodeUserFile({fixture::GoldenUsers()[0]}));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\ANSI\\")));
+  EXPECT_EQ(run.errors,
+            "galdern: msg\\users.bbs: several directories match without regard to case; using "
+            "msg, passing over MSG\n"
+            "galdern: TXT\\ANSI\\: several directories match without regard to case; using TXT, "
+            "passing over txt\n"
+            "galdern: TXT\\ANSI\\: several directories match without regard to case; using "
+            "TXT/ANSI, passing over TXT/Ansi\n");
+  EXPECT_TRUE(dir.Has("TXT/ANSI/Ranking.Asc")) << "the exact spelling is used, as before";
+}
+
+// On a BBS with drive paths the namesakes are looked for under the name the host opens, not
+// under the DOS name Config.Ra stores: a stray empty users.bbs beside the real USERS.BBS gives
+// blank rankings, which the sysop must be told of.
+TEST(NamesakeTest, ANamesakeBeneathTheSystemDirectoryIsNamed) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  fs::create_directory(dir / "MSGBASE");
+  dir.Write("Config.Ra",
+            fixture::EncodeConfig({"E:\\BBS\\", "E:\\BBS\\MSGBASE\\", "X", 1289, "E:\\BBS\\"}));
+  dir.Write("MSGBASE/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("MSGBASE/users.bbs", "");
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors,
+            "galdern: e:\\bbs\\msgbase\\users.bbs: several files match without regard to case; "
+            "using MSGBASE/users.bbs, passing over MSGBASE/USERS.BBS\n");
 }
 
 // Reports sent to the console are shown like every console line: no control byte of theirs
