@@ -120,7 +120,10 @@ struct RunOptions {
 struct RunResult {
   int status = -1;
   std::string console;
-  std::string errors;     // the lines of standard error that the program wrote ("galdern: ...")
+  // The lines of standard error that the program wrote ("galdern: ..."): the warnings of counters
+  // too wide for their columns apart, since the sample users have some.
+  std::string errors;
+  std::string wideFields;
   double cpuSeconds = 0;  // user and system time of the run and what it waited for
 };
 
@@ -184,18 +187,18 @@ inline std::string ProgramForAnyone() {
   _exit(127);
 }
 
-// The lines of a captured standard error that the program wrote itself: an emulator (Wine) or
-// a tool in a test's shell may add its own.
-inline std::string ProgramLines(std::FILE* captured) {
+// The lines of a captured standard error that the program wrote itself, the wide-field warnings
+// apart: an emulator (Wine) or a tool in a test's shell may add its own.
+inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
   std::rewind(captured);
-  std::string lines;
   char line[4096];
   while (std::fgets(line, sizeof line, captured)) {
-    std::string_view text = line;
-    if (text.starts_with("galdern: ")) lines += text;
+    std::string text = line;
+    std::erase(text, '\r');  // Windows ends them in CR LF
+    if (!text.starts_with("galdern: ")) continue;
+    bool wide = text.find(") is wider than its column; ") != std::string::npos;
+    (wide ? result.wideFields : result.errors) += text;
   }
-  std::erase(lines, '\r');  // Windows ends them in CR LF
-  return lines;
 }
 
 inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
@@ -246,7 +249,7 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  result.errors = ProgramLines(errors);
+  ReadProgramLines(errors, result);
   std::fclose(errors);
   return result;
 }

@@ -51,8 +51,62 @@ TEST(CompleteRunTest, ASecondRunReplacesEveryReportAndCutsALongerOne) {
   ASSERT_EQ(RunGaldern(dir).status, 0);
   EXPECT_NE(dir.Read("Ranking.Asc"), first);
   EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr(" Solo "));
-  EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1656u + 36u);  // 1656 bytes and 18 line ends
+  EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), 1659u + 36u);  // 1659 bytes and 18 line ends
   EXPECT_EQ(dir.Read("Inicial.Ans").find('x'), std::string::npos);
+}
+
+// A counter too wide for its column pushes the frame out: the sysop reads which, once for each
+// user, measure and report, though both variants and several pages show it.
+TEST(WarningTest, EachCounterTooWideForItsColumnIsNamedOnce) {
+  BbsDir dir;
+  fs::create_directory(dir / "txt");
+  LayOut(dir, {"TXT\\", "", "Mi BBS"});
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
+  EXPECT_EQ(run.errors, "");
+  const std::string z(35, 'Z');
+  const std::string ana = AsShown("Ana Bel\x82n N\xA3\xA4" "ez Castellanos-Ruiz");
+  const std::string tail = ") is wider than its column; that line of the frame grows by ";
+  EXPECT_EQ(run.wideFields,
+            "galdern: TXT\\Ranking.Asc: 123456 (calls made by " + z + tail + "2\n"
+            "galdern: TXT\\Ranking.Asc: 2147483647 (KB uploaded by " + z + tail + "5\n"
+            "galdern: TXT\\Ranking.Asc: 1200000 (KB downloaded by " + ana + tail + "2\n"
+            "galdern: TXT\\Inicial.Asc: 123456 (calls made by " + z + tail + "2\n"
+            "galdern: TXT\\Inicial.Asc: 2147483647 (KB uploaded by " + z + tail + "5\n"
+            "galdern: TXT\\Inicial.Asc: 1200000 (KB downloaded by " + ana + tail + "3\n");
+}
+
+// A user file with no user beyond the sysop's record is almost always a broken copy: the run
+// writes its empty tables as ever, and says so.
+TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool warned;
+  };
+  const std::string sysop = EncodeUserFile({{"Sysop", 9, 9, 9, 9, 9, 9}});
+  const Case cases[] = {
+      {"empty", "", true},
+      {"the sysop's record alone", sysop, true},
+      {"the sysop's record and 1015 bytes more", sysop + std::string(1015, 'x'), true},
+      {"deleted users only", EncodeUserFile({{"Sysop"}, {""}, {""}}), true},
+      {"one user whose counters are all 0", EncodeUserFile({{"Sysop"}, {"Nuevo"}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    BbsDir dir;
+    fs::create_directory(dir / "Msg");
+    dir.Write("Config.Ra", fixture::EncodeConfig({"", "MSG\\", "X"}));
+    dir.Write("Msg/users.bbs", c.bytes);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+    EXPECT_EQ(run.errors, c.warned ? "galdern: msg\\users.bbs (Msg/users.bbs): no user beyond the "
+                                     "first record: every table is empty\n"
+                                   : "");
+    EXPECT_TRUE(dir.Has("Inicial.Ans"));
+  }
 }
 
 // A sysop may send a report nowhere, or to another program, instead of to a file.
@@ -329,7 +383,7 @@ TEST(NamesakeTest, DirectoriesOnTheWayThatMatchSeveralEntriesAreNamed) {
   }
   dir.Write("Config.Ra", fixture::EncodeConfig({"TXT\\ANSI\\", "MSG\\", "Mi BBS"}));
   dir.Write("MSG/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
-  dir.Write("msg/users.bbs", EncodeUserFile({fixture::GoldenUsers()[0]}));
+  dir.Write("msg/users.bbs", EncodeUserFile({{"Sysop"}, {"Solo", 1, 1, 1, 1, 1, 1}}));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\ANSI\\")));
@@ -358,7 +412,9 @@ TEST(NamesakeTest, ANamesakeBeneathTheSystemDirectoryIsNamed) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors,
             "galdern: e:\\bbs\\msgbase\\users.bbs: several files match without regard to case; "
-            "using MSGBASE/users.bbs, passing over MSGBASE/USERS.BBS\n");
+            "using MSGBASE/users.bbs, passing over MSGBASE/USERS.BBS\n"
+            "galdern: e:\\bbs\\msgbase\\users.bbs (MSGBASE/users.bbs): no user beyond the first "
+            "record: every table is empty\n");
 }
 
 // Reports sent to the console are shown like every console line: no control byte of theirs
@@ -374,7 +430,8 @@ TEST(ConsoleTest, ReportsOnTheConsoleArePrintableText) {
   };
   EXPECT_TRUE(shows(" \u25A0 Generando... CONS:Ranking.Asc\r\n\u2640 \u250C\u2500"))
       << "the form feed of a page as its picture";
-  EXPECT_TRUE(shows(" \u25A0 Generando... CONS:Inicial.Ans\r\n\u2190[2J\u250C")) << "ESC [2J";
+  EXPECT_TRUE(shows(" \u25A0 Generando... CONS:Inicial.Ans\r\n\u2190[2J\u2190[H\u250C"))
+      << "ESC [2J ESC [H";
   EXPECT_TRUE(shows(" pulse <Enter>... \u263A\r\n")) << "the pause code";
   std::string controls = run.console;
   std::erase(controls, '\r');
@@ -394,7 +451,7 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
     GTEST_SKIP() << "needs root, mount namespaces, systemd-journald and systemd-cat";
   }
   BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
+  LayOut(dir, {"", "", "Mi BBS"}, {{"Sysop"}, {"Ana", 1, 2, 3, 4, 5, 6}});
   fs::create_directory(dir / "missing");
   fixture::WriteFile(dir / "missing/Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
   const std::string tag = "galdern-e2e-" + std::to_string(getpid());

@@ -33,11 +33,11 @@ RankedUser DecodeUserRecord(std::string_view record) {
     user.counters[i] = static_cast<std::int32_t>(DecodeFixed32(&record[kCountersOffset + 4 * i]));
   }
   // The BBS stores the messages posted as an unsigned word: 40000 messages are 40000.
-  user.counters[5] = DecodeFixed16(&record[kMsgsPostedOffset]);
+  user.counters[IndexOf(Category::kMessages)] = DecodeFixed16(&record[kMsgsPostedOffset]);
   return user;
 }
 
-FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table) {
+UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table) {
   std::unique_ptr<File> file = host.OpenForReading(path);
   std::uint64_t recordCount = file->Size() / kUserRecordSize;
   if (recordCount > kMaxUserRecords) {
@@ -46,6 +46,7 @@ FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table) {
                           std::to_string(kMaxUserRecords)});
   }
 
+  UserFileScan scan;
   std::vector<char> block(kRecordsPerBlock * kUserRecordSize);
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
@@ -57,12 +58,14 @@ FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table) {
               block.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
     for (std::size_t r = 0; r < records; ++r) {
       RankedUser user = DecodeUserRecord({&block[r * kUserRecordSize], kUserRecordSize});
-      if (!user.name.empty()) RankUser(table, user);
+      if (user.name.empty()) continue;
+      RankUser(table, user);
+      ++scan.users;
     }
   }
-  FileIdentity identity = file->Identity();
+  scan.identity = file->Identity();
   file->Close();
-  return identity;
+  return scan;
 }
 
 std::string UserFilePath(std::string_view userDir) {

@@ -18,10 +18,15 @@ inline constexpr std::uint64_t kMaxUserRecords = 32767;
 // Decodes the fields the ranking uses from one whole record.
 RankedUser DecodeUserRecord(std::string_view record);
 
+// What a scan found: the file it read, and how many users it offered to the ranking.
+struct UserFileScan {
+  FileIdentity identity;
+  std::uint64_t users = 0;
+};
+
 // Offers records 2 to the last whole record to RankUser, in file order, leaving out records
-// whose name is empty. Holds one fixed-size block of records, never the file. Returns the
-// identity of the file it read.
-FileIdentity ScanUserFile(Host& host, std::string_view path, RankTable& table);
+// whose name is empty. Holds one fixed-size block of records, never the file.
+UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table);
 
 // The user file's name: UserDir followed by "users.bbs", with the letters A to Z made small (as
 // the BBS's DOS names ignore case). It is probed, scanned and named in the error line.

@@ -43,8 +43,17 @@ ColumnHighlight HighlightFor(Category category, const ReportStyle& style) {
   return highlight;
 }
 
-void WriteFilledRow(Channels& channels, const ReportStyle& style, const ColumnHighlight& h,
+// The numeric field of each counter: counts, then kilobytes and messages.
+constexpr std::array<int, kCategoryCount> kCounterWidths = {
+    kCountColumn, kCountColumn, kCountColumn, kWideColumn, kWideColumn, kWideColumn};
+
+void WriteFilledRow(const ReportInputs& inputs, const ReportStyle& style, const ColumnHighlight& h,
                     std::string_view rowMark, const RankEntry& entry) {
+  for (Category measure : kCategories) {
+    CheckFieldWidth(inputs, ReportPath(inputs, "Ranking.Asc"), entry, measure,
+                    kCounterWidths[IndexOf(measure)]);
+  }
+  Channels& channels = inputs.channels;
   // A text field of the name's 35 positions: its two backslashes count.
   const std::string nameField = Joined({"\\", SpaceText(kRankNameSize - 2), "\\"});
   const std::string v(1, kVertical);
@@ -92,7 +101,7 @@ void WritePage(const ReportInputs& inputs, const ReportStyle& style, Category ca
     std::string_view rowMark = row == 1 ? std::string_view(style.blink) : std::string_view();
     const RankEntry& entry = inputs.table.Entry(row, category);
     if (entry.IsFilledFor(category)) {
-      WriteFilledRow(inputs.channels, style, highlight, rowMark, entry);
+      WriteFilledRow(inputs, style, highlight, rowMark, entry);
     } else {
       inputs.channels.WritePlain(kReportChannel,
                                  {ColumnsLine(kVertical, ' ', kVertical, kVertical)}, true);

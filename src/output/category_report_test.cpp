@@ -65,6 +65,8 @@ TEST_F(CategoryReportTest, APlainFileIsSixPagesOf1361BytesWhateverIsFilled) {
   }
 }
 
+// 1387 bytes for a page of empty rows: the Plain page's, 16 for the bold and reset of the title
+// line, and 3 more for the cursor home after the erase.
 TEST_F(CategoryReportTest, AnAnsiPageGrowsBy16BytesForEveryFilledRow) {
   std::string file = Write(TableWithRows(false), ReportVariant::kAnsi);
   std::vector<std::string> pages = Pages(file, '\x1B');  // split at each "ESC[2J"
@@ -78,11 +80,11 @@ TEST_F(CategoryReportTest, AnAnsiPageGrowsBy16BytesForEveryFilledRow) {
   ASSERT_EQ(whole.size(), 6u);
   for (std::size_t page = 0; page < 6; ++page) {
     std::size_t filled = page + 1;
-    EXPECT_EQ(CountLines(whole[page]).otherBytes, 1384 + 16 * filled) << page;
+    EXPECT_EQ(CountLines(whole[page]).otherBytes, 1387 + 16 * filled) << page;
     EXPECT_EQ(CountLines(whole[page]).lineEnds, 18u);
   }
   LineCount empty = CountLines(Write(RankTable{}, ReportVariant::kAnsi));
-  EXPECT_EQ(empty.otherBytes, 6 * 1380u);
+  EXPECT_EQ(empty.otherBytes, 6 * 1383u);
 }
 
 TEST_F(CategoryReportTest, RowsShowTheEntryAndHighlightTheRankedColumn) {
@@ -110,16 +112,16 @@ TEST_F(CategoryReportTest, RowsShowTheEntryAndHighlightTheRankedColumn) {
 
 TEST_F(CategoryReportTest, ControlBytesOfANameAreWrittenAsSpaces) {
   RankTable table;
-  RankUser(table, RankedUser{"\x18rm -rf|\x01\x1B[2J\xA4o\xFF", {5, 0, 0, 0, 0, 0}});
+  RankUser(table, RankedUser{"\x18rm -rf|\x01\x1B[2J\xA4o\x7F\xFF", {5, 0, 0, 0, 0, 0}});
   std::vector<std::string> lines = SplitLines(Write(table, ReportVariant::kPlain));
-  EXPECT_EQ(lines[5].substr(0, 19), " \xB3  rm -rf|  [2J\xA4o\xFF");
+  EXPECT_EQ(lines[5].substr(0, 20), " \xB3  rm -rf|  [2J\xA4o \xFF");
   EXPECT_EQ(lines[5].size(), 79u);
 }
 
 TEST_F(CategoryReportTest, HeaderLinesOfTheFirstPage) {
   std::vector<std::string> lines = SplitLines(Write(RankTable{}, ReportVariant::kAnsi));
   const std::string h(37, '\xC4');
-  EXPECT_EQ(lines[0], "\x1B[2J \xDA" + std::string(76, '\xC4') + "\xBF");
+  EXPECT_EQ(lines[0], "\x1B[2J\x1B[H \xDA" + std::string(76, '\xC4') + "\xBF");
   EXPECT_EQ(lines[1], " \xB3 \xB2\xB2 \x1B[1mRANKING DE LLAMADORES (veces) \x1B[0m" +
                           std::string(27, '\xB2') + " \x1B[1m07/03/2001\x1B[0m \xB2\xB2 \xB3");
   EXPECT_EQ(lines[2], " \xC3" + h +

@@ -1,11 +1,18 @@
 #include "output/report_page.h"
 
+#include "output/field_template.h"
 #include "output/text.h"
 
 namespace galdern {
 
 std::string ReportPath(const ReportInputs& inputs, std::string_view fileName) {
   return Joined({inputs.outputDir, fileName});
+}
+
+void CheckFieldWidth(const ReportInputs& inputs, std::string_view report, const RankEntry& entry,
+                     Category measure, int width) {
+  int shown = static_cast<int>(RenderNumber(entry.Counter(measure), width).size());
+  if (shown > width) inputs.noteWideField({report, entry, measure, shown - width});
 }
 
 void OpenReportFile(const ReportInputs& inputs, std::string_view path) {

@@ -17,6 +17,16 @@ inline constexpr int kPageWidth = 79;
 
 namespace galdern {
 
+// A counter that needs more positions than its field: the report as the run names its plain
+// variant (both variants have the same lines), whose entry, and how many positions the line
+// grows by.
+struct WideField {
+  std::string_view report;
+  const RankEntry& entry;
+  Category measure;
+  int growth;
+};
+
 // What a report pass reads; it changes none of it.
 struct ReportInputs {
   Host& host;  // the date of each title line
@@ -30,7 +40,13 @@ struct ReportInputs {
   std::function<std::string(std::string_view fileName)> localName = [](std::string_view fileName) {
     return std::string(fileName);
   };
+  // Told of every counter too wide for its column, which pushes its line of the frame out.
+  std::function<void(const WideField& field)> noteWideField = [](const WideField&) {};
 };
+
+// Notes the counter when it needs more than the width of its numeric field.
+void CheckFieldWidth(const ReportInputs& inputs, std::string_view report, const RankEntry& entry,
+                     Category measure, int width);
 
 // The full name of a report file: OutputDir as stored, then the file's own name.
 std::string ReportPath(const ReportInputs& inputs, std::string_view fileName);

@@ -7,8 +7,10 @@ namespace galdern {
 ReportStyle SelectReportStyle(ReportVariant variant) {
   if (variant == ReportVariant::kPlain) return ReportStyle{"", "", "", CharText(12)};
   std::string escape = CharText(27);
+  // A VT-style terminal clears the screen at ED 2 but leaves the cursor where it was: each page
+  // homes it too, so that it starts on the top row.
   return ReportStyle{Joined({escape, "[1m"}), Joined({escape, "[0m"}), Joined({escape, "[5m"}),
-                     Joined({escape, "[2J"})};
+                     Joined({escape, "[2J", escape, "[H"})};
 }
 
 std::string DateStamp(Host& host) {
@@ -24,7 +26,7 @@ void WritePageFooter(Channels& channels, int number) {
 std::string ShownName(std::string_view name) {
   std::string shown(name);
   for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   return shown;
 }

@@ -42,8 +42,9 @@ inline constexpr char kHorizontal = '\xC4';
 inline constexpr char kDarkShade = '\xB2';
 }  // namespace glyph
 
-// A user's name as a report shows it: the BBS acts on control codes in display files (pause,
-// parameters, commands, ANSI sequences), so bytes 0x00 to 0x1F become spaces.
+// A name (a user's, the BBS's) as a report shows it: the BBS acts on control codes in display
+// files (pause, parameters, commands, ANSI sequences) and a caller's terminal on DEL (a
+// destructive backspace), so bytes 0x00 to 0x1F and 0x7F become spaces.
 std::string ShownName(std::string_view name);
 
 }  // namespace galdern

@@ -7,7 +7,7 @@
 namespace galdern {
 namespace {
 
-TEST(SelectReportStyleTest, PlainIsAFormFeedAnsiFourEscapeSequences) {
+TEST(SelectReportStyleTest, PlainIsAFormFeedAnsiEscapeSequences) {
   ReportStyle plain = SelectReportStyle(ReportVariant::kPlain);
   EXPECT_EQ(plain.bold + plain.reset + plain.blink, "");
   EXPECT_EQ(plain.pageStart, "\x0C");
@@ -15,7 +15,7 @@ TEST(SelectReportStyleTest, PlainIsAFormFeedAnsiFourEscapeSequences) {
   EXPECT_EQ(ansi.bold, "\x1B[1m");
   EXPECT_EQ(ansi.reset, "\x1B[0m");
   EXPECT_EQ(ansi.blink, "\x1B[5m");
-  EXPECT_EQ(ansi.pageStart, "\x1B[2J");
+  EXPECT_EQ(ansi.pageStart, "\x1B[2J\x1B[H");  // erase the display, then the cursor home
 }
 
 TEST(DateStampTest, DayMonthYear) {
@@ -36,9 +36,11 @@ TEST(WritePageFooterTest, MarkLineAndPauseLine) {
   EXPECT_EQ(host.console, std::string(73, ' ') + "@vyn\r\n pulse <Enter>... \x01\r\n");
 }
 
-TEST(ShownNameTest, ControlBytesBecomeSpacesOthersStay) {
-  EXPECT_EQ(ShownName(std::string("a\x00\x01\x18\x1A\x1B\x1F b\x7F\x80\xFF", 12)),
-            std::string("a       b\x7F\x80\xFF"));
+// Every byte a terminal acts on, the first and the last of the control range and DEL; the bytes
+// beside them stay.
+TEST(ShownNameTest, ControlBytesAndDeleteBecomeSpacesOthersStay) {
+  EXPECT_EQ(ShownName(std::string("a\x00\x01\x18\x1A\x1B\x1F b\x7F\x7E\x80\x20\xFF", 14)),
+            std::string("a       b \x7E\x80\x20\xFF"));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
   out.WritePlain(kReportChannel,
                  {FramedLine(kTopLeft, kHorizontal, {kPageWidth - 2}, ' ', kTopRight)}, true);
   out.WritePlain(kReportChannel,
-                 {v, " ", shades, " ", style.bold, "Ranking de ", inputs.bbsName, " ", style.reset,
+                 {v, " ", shades, " ", style.bold, "Ranking de ", ShownName(inputs.bbsName), " ",
+                  style.reset,
                   RepeatText(kTitleFill - TextLength(inputs.bbsName), kDarkShade), " ", style.bold,
                   DateStamp(inputs.host), style.reset, " ", shades, " ", v},
                  true);
@@ -44,18 +45,25 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kCross, kRightTee)}, true);
 }
 
+constexpr int kNumberWidth = 5;
+
 void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
   const std::string nameField = Joined({"\\", SpaceText(kShownName - 2), "\\"});
   const std::string v(1, kVertical);
-  const std::string rowMark = row == 1 ? style.blink : "";
+  const std::string report = ReportPath(inputs, "Inicial.Asc");
   const std::array<std::string, 3> leads = {Joined({v, " "}), Joined({" ", v, " "}),
                                             Joined({" ", v, " "})};
   for (std::size_t column = 0; column < kSummaryColumns.size(); ++column) {
     Category category = kSummaryColumns[column];
     const RankEntry& entry = inputs.table.Entry(row, category);
+    CheckFieldWidth(inputs, report, entry, category, kNumberWidth);
+    // Blink is drawn as a bright ground by many terminals: a first place that no user reached
+    // would show a bar over nothing.
+    std::string_view rowMark = row == 1 && entry.IsFilledFor(category) ? style.blink : "";
     bool last = column + 1 == kSummaryColumns.size();
     std::string fieldTemplate = Joined({leads[column], style.bold, rowMark, nameField, style.reset,
-                                        "#####", last ? " " : "", last ? v : ""});
+                                        RepeatText(kNumberWidth, '#'), last ? " " : "",
+                                        last ? v : ""});
     inputs.channels.WriteFormatted(kReportChannel, fieldTemplate,
                                    {ShownName(entry.Name()), entry.Counter(category)}, last);
   }

@@ -1,5 +1,6 @@
 #include "output/summary_report.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/test_util.h"
@@ -27,8 +28,11 @@ RankTable FullTable() {
   return table;
 }
 
-TEST_F(SummaryReportTest, OnePageOf1361Or1656BytesWhateverIsFilled) {
-  for (const RankTable& table : {RankTable{}, FullTable()}) {
+// 1361 plain bytes; the Ansi page holds 1659 when every first place is reached, and 4 fewer for
+// each of the three that no user reached, which gets no blink.
+TEST_F(SummaryReportTest, OnePageOf1361PlainBytesAnd1659AnsiLessTheUnreachedBlinks) {
+  const std::pair<RankTable, std::size_t> tables[] = {{RankTable{}, 1647}, {FullTable(), 1659}};
+  for (const auto& [table, ansiBytes] : tables) {
     for (std::string_view name : {"", "Mi BBS", "123456789012345678901234567890"}) {
       std::string written = Write(table, ReportVariant::kPlain, name);
       EXPECT_EQ(written.find('\0'), std::string::npos) << "terminals drop NUL bytes";
@@ -36,7 +40,7 @@ TEST_F(SummaryReportTest, OnePageOf1361Or1656BytesWhateverIsFilled) {
       EXPECT_EQ(plain.otherBytes, 1361u);
       EXPECT_EQ(plain.lineEnds, 18u);
       LineCount ansi = CountLines(Write(table, ReportVariant::kAnsi, name));
-      EXPECT_EQ(ansi.otherBytes, 1656u);
+      EXPECT_EQ(ansi.otherBytes, ansiBytes);
       EXPECT_EQ(ansi.lineEnds, 18u);
     }
   }
@@ -79,6 +83,27 @@ TEST_F(SummaryReportTest, RowsShowThreeIndependentColumns) {
                          "\x1B[0m   77 \xB3 \x1B[1m\x1B[5mAna Lopez de la Fu"
                          "\x1B[0m%100000 \xB3");
   EXPECT_EQ(ansi[6].substr(0, 9), "\xB3 \x1B[1m Ev");
+}
+
+// Blink is drawn as a bright ground by many terminals: a first place that no user reached gets
+// none, so that no bar stands over an empty slot; a reached one keeps it.
+TEST_F(SummaryReportTest, AnUnreachedFirstPlaceHasNoBlink) {
+  RankTable table;
+  RankUser(table, RankedUser{"Ana", {12, 0, 0, 0, 7, 0}});
+  std::vector<std::string> ansi = SplitLines(Write(table, ReportVariant::kAnsi, "X"));
+  const std::string nothing(18, ' ');
+  EXPECT_EQ(ansi[5], "\xB3 \x1B[1m\x1B[5mAna" + std::string(15, ' ') + "\x1B[0m   12 \xB3 \x1B[1m" +
+                         nothing + "\x1B[0m    0 \xB3 \x1B[1m\x1B[5mAna" + std::string(15, ' ') +
+                         "\x1B[0m    7 \xB3");
+}
+
+// The BBS name goes into the title as the user names do: no byte of it acts on a terminal.
+TEST_F(SummaryReportTest, ControlBytesOfTheBbsNameAreWrittenAsSpaces) {
+  for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
+    std::vector<std::string> lines = SplitLines(Write(RankTable{}, variant, "\x1B[5mLa\x07\x7F\xA4"));
+    EXPECT_THAT(lines[1], ::testing::HasSubstr("Ranking de  [5mLa  \xA4 "));
+    EXPECT_EQ(lines[1].find('\x7F'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "host/host.h"
+#include "output/report_page.h"
 
 namespace galdern {
 
@@ -20,6 +21,9 @@ std::string DiagnosticLine(std::string_view subject, const FailureDetail& detail
 // The warning for a part of a name that several files or directories match without regard to
 // case: which one the run uses, and which it passes over.
 std::string NamesakeWarning(std::string_view subject, const NameChoice& choice);
+
+// The warning for a counter too wide for its column in a report.
+std::string WideFieldWarning(const WideField& field);
 
 // The notice of a run that found no Config.Ra in the directory it runs in.
 std::string MissingConfigNotice(std::string_view directory);

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <new>
+#include <set>
+#include <tuple>
 
 #include "input/file_probe.h"
 #include "input/site_settings.h"
@@ -93,13 +95,21 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   // The reports' directories: their files are new each night, only the way to them is found.
   WarnOfNamesakes(host, settings.outputDir,
                   DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
+  // Each widened field once, though both variants of a report, and every page a user stands
+  // on, show it.
+  std::set<std::tuple<std::string, std::string, Category>> told;
+  auto noteWideField = [&host, &told](const WideField& field) {
+    auto key = std::tuple(std::string(field.report), std::string(field.entry.Name()), field.measure);
+    if (told.insert(key).second) host.WriteDiagnostic(WideFieldWarning(field));
+  };
   ReportInputs inputs{host,
                       channels,
                       table,
                       settings.outputDir,
                       settings.bbsName,
                       showProgress,
-                      [&systemDir](std::string_view name) { return systemDir.LocalName(name); }};
+                      [&systemDir](std::string_view name) { return systemDir.LocalName(name); },
+                      noteWideField};
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
   }
@@ -122,7 +132,14 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   if (!probe.readable) return ExitForMissingUserFile(host, channels, userFilePath, probe);
   WarnOfNamesakes(host, userFilePath, userFile);
   RankTable table;
-  channels.ProtectInput(ScanUserFile(host, userFile, table));
+  UserFileScan scan = ScanUserFile(host, userFile, table);
+  channels.ProtectInput(scan.identity);
+  // Almost always a broken copy or restore: tonight's reports replace good ones with empty
+  // tables, which the sysop should hear of.
+  if (scan.users == 0) {
+    host.WriteDiagnostic(DiagnosticLine(
+        userFilePath, {probe.hostName, "no user beyond the first record: every table is empty"}));
+  }
   WriteReports(host, channels, table, settings, systemDir, state);
   channels.WritePlain(kConsoleChannel, {}, true);
   state.subject.clear();  // the end of the run concerns every report
