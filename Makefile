@@ -95,7 +95,7 @@ test-package: package end-to-end-tests
 	tools/test-dist $(BUILD)
 	grep -q '^License: Expat$$' $(AMD64_ROOT)/usr/share/doc/galdern/copyright
 	rm -rf $(BUILD)/install-root
-	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/dist-deb-amd64 \
+	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/dist-static-amd64 \
 	  --prefix /usr/local >/dev/null
 	test -x $(BUILD)/install-root/usr/local/bin/galdern
 	grep -qx 'ExecStart=/usr/local/bin/galdern' \

@@ -23,6 +23,7 @@ class DelegatingFile : public File {
   void Truncate(SourceLocation where) override { real_->Truncate(where); }
   void Close(SourceLocation where) override { real_->Close(where); }
   FileIdentity Identity() const override { return real_->Identity(); }
+  std::string HostName() const override { return real_->HostName(); }
   bool IsDiskFile() const override { return real_->IsDiskFile(); }
 
  private:

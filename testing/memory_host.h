@@ -13,7 +13,8 @@ namespace galdern::memory {
 
 class MemoryFile final : public File {
  public:
-  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
+  explicit MemoryFile(std::string& bytes, std::string name = "")
+      : bytes_(bytes), name_(std::move(name)) {}
   std::uint64_t Size(SourceLocation) override { return bytes_.size(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation) override {
     if (offset >= bytes_.size()) return 0;
@@ -35,9 +36,11 @@ class MemoryFile final : public File {
   FileIdentity Identity() const override {
     return {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes_))};
   }
+  std::string HostName() const override { return name_; }
 
  private:
   std::string& bytes_;
+  std::string name_;
   std::size_t position_ = 0;
 };
 

@@ -158,10 +158,14 @@ TEST(DiagnosticTest, AFileSizeLimitNamesTheReportThatDidNotFit) {
   SKIP_UNDER_WINE();
   if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "needs prlimit";
   BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
+  fs::create_directory(dir / "ansi");
+  LayOut(dir, {"E:\\BBS\\ANSI\\", "", "Mi BBS", 1289, "E:\\BBS\\"});
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the disk, or the file-size limit, took no more\n");
+  // Named as every other diagnostic names a file: as stored, and as the host opened it.
+  EXPECT_EQ(run.errors,
+            "galdern: E:\\BBS\\ANSI\\Ranking.Asc (ansi/Ranking.Asc): no room left on the disk, or "
+            "the file-size limit was reached\n");
 }
 
 TEST(DiagnosticTest, AnUnreadableConfigRaIsNamedWithTheSystemsWords) {

@@ -47,6 +47,8 @@ class File {
   // of a file opened for writing to put it on the disk at SyncToDisk.
   virtual void Close(SourceLocation where = SourceLocation::current()) = 0;
   virtual FileIdentity Identity() const = 0;
+  // The name the host opened, for a diagnostic.
+  virtual std::string HostName() const = 0;
   // False for a device or a pipe, which hold no data of their own.
   virtual bool IsDiskFile() const { return true; }
 };

@@ -205,6 +205,7 @@ class PosixFile final : public File {
   }
 
   FileIdentity Identity() const override { return identity_; }
+  std::string HostName() const override { return path_; }
   bool IsDiskFile() const override { return regular_; }
 
  private:

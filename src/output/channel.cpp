@@ -21,7 +21,9 @@ std::string ConsoleBytes(std::string_view bytes) {
   return shown;
 }
 
-FailureDetail DiskFullDetail() { return {"", "the disk, or the file-size limit, took no more"}; }
+FailureDetail DiskFullDetail(const File& file) {
+  return {file.HostName(), "no room left on the disk, or the file-size limit was reached"};
+}
 
 }  // namespace
 
@@ -53,7 +55,9 @@ void Channels::CloseChannel(int number, SourceLocation where) {
   Channel& channel = node.mapped();
   if (!channel.file) return;
   // On a full disk the file is closed as the node goes; what the disk took stays in it.
-  if (!WriteOut(channel, where)) RaiseFailure(FailureCode::kDiskFull, where, DiskFullDetail());
+  if (!WriteOut(channel, where)) {
+    RaiseFailure(FailureCode::kDiskFull, where, DiskFullDetail(*channel.file));
+  }
   channel.file->Close(where);
 }
 
@@ -102,8 +106,9 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
   while (!bytes.empty()) {
     if (channel.bufferCount == kDiskBufferSize && !WriteOut(channel, where)) {
       // A full disk closes the channel at once; what the disk took stays in the file.
+      FailureDetail detail = DiskFullDetail(*channel.file);
       open_.erase(number);
-      RaiseFailure(FailureCode::kDiskFull, where, DiskFullDetail());
+      RaiseFailure(FailureCode::kDiskFull, where, std::move(detail));
     }
     std::size_t room = kDiskBufferSize - channel.bufferCount;
     std::size_t taken = std::min(room, bytes.size());
