@@ -264,12 +264,12 @@ TEST_P(FifoReportTest, EachStallOfTheReaderGetsTenSeconds) {
   const int reader = fifo.reader, writer = fifo.writer;
   fcntl(reader, F_SETPIPE_SZ, 4096);
   std::string piped;
-  std::atomic<bool> done = false;
-  std::thread drain([&] {
-    std::vector<char> buffer(std::max<std::size_t>(r.bytes, 1));
-    while (r.bytes > 0 && !done) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(r.everyMilliseconds));
-      ssize_t got = read(reader, buffer.data(), r.bytes);
+  std::atomic<bool> ended = false;  // the run is over: what is left is read at once
+  std::thread drain([&] {  // to the end of the file, which comes when the test lets go of it
+    std::vector<char> buffer(4096);
+    while (r.bytes > 0) {
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(r.everyMilliseconds));
+      ssize_t got = read(reader, buffer.data(), ended ? buffer.size() : r.bytes);
       if (got <= 0) break;
       piped.append(buffer.data(), static_cast<std::size_t>(got));
     }
@@ -277,7 +277,7 @@ TEST_P(FifoReportTest, EachStallOfTheReaderGetsTenSeconds) {
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunWithin(dir, 60);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  done = true;
+  ended = true;
   close(writer);
   drain.join();
   close(reader);
