@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 # The builds below run make again through CMake; their directory changes are no news.
 MAKEFLAGS += --no-print-directory
+# Every build of the project's own treats a compiler's warning as an error.
+WERROR = -DGALDERN_WERROR=ON
 
 .PHONY: bench docs demo test test-clang test-sanitize test-cross end-to-end-tests test-windows windows \
   package test-package fuzz clean
@@ -10,7 +12,7 @@ MAKEFLAGS += --no-print-directory
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo. Only the
 # run's own console shows (and any build error).
 demo:
-	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF > /dev/null
+	@cmake -S . -B $(BUILD)/release $(WERROR) -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF > /dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS) > /dev/null
 	@rm -rf $(BUILD)/demo
 	@$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
@@ -24,26 +26,26 @@ docs: demo
 
 # Speed and memory at the largest BBS; not part of the tests (see bench/README.md).
 bench:
-	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF -DGALDERN_BENCH=ON
+	cmake -S . -B $(BUILD)/bench $(WERROR) -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF -DGALDERN_BENCH=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	$(BUILD)/bench/galdern_micro_bench
 	bench/run $(BUILD)/bench
 
 # Every test, on a Debug build.
 test:
-	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(BUILD)/debug $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/debug -j $(JOBS)
 	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
 
 # Every test again, built with clang: its warnings are errors too.
 test-clang:
-	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Debug
+	CXX=clang++ cmake -S . -B $(BUILD)/clang $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/clang -j $(JOBS)
 	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(JOBS)
 
 # The end-to-end tests, a program of this machine that runs the programs under test.
 end-to-end-tests:
-	cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(BUILD)/debug $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
 
 # Every test on the other CPUs a BBS runs on: each cross build's unit tests, then the end-to-end
@@ -60,7 +62,7 @@ QEMU_i386 = qemu-i386
 QEMU_s390x = qemu-s390x
 test-cross: $(addprefix test-cross-,$(CROSS_CPUS))
 test-cross-%: end-to-end-tests
-	cmake -S . -B $(BUILD)/cross-$* -DCMAKE_TOOLCHAIN_FILE=cmake/$(TRIPLE_$*).cmake \
+	cmake -S . -B $(BUILD)/cross-$* $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/$(TRIPLE_$*).cmake \
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/cross-$* -j $(JOBS)
 	ctest --test-dir $(BUILD)/cross-$* --output-on-failure
@@ -71,7 +73,7 @@ test-cross-%: end-to-end-tests
 
 # galdern.exe for 64-bit Windows, one file with no DLLs beside it.
 windows:
-	cmake -S . -B $(BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -Wno-dev
+	cmake -S . -B $(BUILD)/windows $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -Wno-dev
 	cmake --build $(BUILD)/windows -j $(JOBS)
 
 # The unit tests and the end-to-end tests against galdern.exe, under Wine (headless).
@@ -110,7 +112,7 @@ test-package: package end-to-end-tests
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	cmake -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
+	cmake -S . -B $(BUILD)/sanitize $(WERROR) -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
 
@@ -118,7 +120,7 @@ test-sanitize:
 # build/fuzz/corpus and are kept between runs; findings land in build/fuzz/findings.
 FUZZ_SECONDS ?= 60
 fuzz:
-	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALDERN_FUZZ=ON -DGALDERN_TESTS=OFF
+	CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(WERROR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALDERN_FUZZ=ON -DGALDERN_TESTS=OFF
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	fuzz/run $(BUILD)/fuzz $(FUZZ_SECONDS)
 

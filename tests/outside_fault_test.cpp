@@ -544,8 +544,10 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;
     std::istringstream locks(dir.Read("locks.txt"));
+    // Appended, not joined with +: g++ 12 takes that for an overlapping copy (-Wrestrict).
+    const std::string inode = std::string(":").append(std::to_string(info.st_ino)).append(" ");
     for (std::string line; std::getline(locks, line);) {
-      if (line.find(":" + std::to_string(info.st_ino) + " ") == std::string::npos) continue;
+      if (line.find(inode) == std::string::npos) continue;
       std::istringstream words(line);
       std::string number, kind, advisory, access;
       words >> number >> kind >> advisory >> access;

@@ -59,7 +59,8 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
     CheckFieldWidth(inputs, report, entry, category, kNumberWidth);
     // Blink is drawn as a bright ground by many terminals: a first place that no user reached
     // would show a bar over nothing.
-    std::string_view rowMark = row == 1 && entry.IsFilledFor(category) ? style.blink : "";
+    bool blinks = row == 1 && entry.IsFilledFor(category);
+    std::string_view rowMark = blinks ? std::string_view(style.blink) : std::string_view();
     bool last = column + 1 == kSummaryColumns.size();
     std::string fieldTemplate = Joined({leads[column], style.bold, rowMark, nameField, style.reset,
                                         RepeatText(kNumberWidth, '#'), last ? " " : "",
