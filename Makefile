@@ -7,7 +7,7 @@ MAKEFLAGS += --no-print-directory
 WERROR = -DGALDERN_WERROR=ON
 
 .PHONY: bench docs demo test test-clang test-sanitize test-cross end-to-end-tests test-windows windows \
-  package test-package fuzz clean
+  package test-package test-readme fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo. Only the
 # run's own console shows (and any build error).
@@ -106,9 +106,16 @@ test-package: package end-to-end-tests
 	  grep -E 'Dir(users|Ranking|Inicial)'; then echo "man page: names run together"; exit 1; fi
 	LC_ALL=C.UTF-8 man -l $(AMD64_ROOT)/usr/share/man/man1/galdern.1.gz | col -b | \
 	  grep -q '■ Generando'
+	systemd-analyze security --offline=yes --threshold=2 --root=$(AMD64_ROOT) \
+	  galdern@srv-bbs.service > $(BUILD)/unit-security.txt || \
+	  { cat $(BUILD)/unit-security.txt; exit 1; }
 	for page in $(AMD64_ROOT)/usr/share/man/man1/*.1.gz; do \
 	  if LC_ALL=C man --warnings -l $$page 2>&1 >/dev/null | grep .; then exit 1; fi; \
 	done
+
+# The README's lines from source, as written, with g++ and with clang, into a scratch prefix.
+test-readme: end-to-end-tests
+	tools/test-readme $(BUILD)
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

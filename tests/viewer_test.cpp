@@ -41,7 +41,8 @@ TEST(ViewerTest, ShowsAReportAndItsUsage) {
   EXPECT_THAT(View(dir, "--html Inicial.Ans").out, HasSubstr("<html"));
   ViewResult help = View(dir, "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.out, ::testing::StartsWith("usage: galdern-view [--html] FILE\n"));
+  EXPECT_THAT(help.out, ::testing::StartsWith("usage: galdern-view [--html] [--] FILE\n"
+                                              "       galdern-view --help | --version\n"));
   EXPECT_EQ(help.err, "");
   ViewResult version = View(dir, "--version");
   EXPECT_EQ(version.status, 0);
@@ -53,8 +54,9 @@ TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   dir.Write("Inicial.Ans", "x");
-  for (const char* arguments : {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans",
-                                "--text", "--help --html", "--version Inicial.Ans"}) {
+  for (const char* arguments :
+       {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text", "--help --html",
+        "--version Inicial.Ans", "--", "-- Inicial.Ans Inicial.Ans", "Inicial.Ans --html"}) {
     ViewResult result = View(dir, arguments);
     EXPECT_EQ(result.status, 2) << arguments;
     EXPECT_EQ(result.out, "") << arguments;
@@ -62,19 +64,40 @@ TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
   }
 }
 
+// "--" ends the options, so that a file whose name starts with "-" can be shown.
+TEST(ViewerTest, AfterTwoDashesEveryWordIsTheFile) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  dir.Write("-x.Asc", "\xDA\xC4\xBF\r\n");
+  for (const char* arguments : {"-- -x.Asc", "--html -- -x.Asc"}) {
+    ViewResult result = View(dir, arguments);
+    EXPECT_EQ(result.status, 0) << arguments;
+    EXPECT_THAT(result.out, HasSubstr("\u250C\u2500\u2510")) << arguments;
+  }
+}
+
+// The message names the file and gives the system's own words for what is wrong.
 TEST(ViewerTest, AFileThatCannotBeShownExitsWithOne) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   fs::create_directory(dir / "TXT");
   dir.Write("Locked.Ans", "x");
   fs::permissions(dir / "Locked.Ans", fs::perms::none);
-  const std::pair<const char*, bool> cases[] = {
-      {"TXT", false}, {"Missing.Ans", false}, {"Locked.Ans", true}};
-  for (const auto& [file, unprivileged] : cases) {
-    ViewResult result = View(dir, file, unprivileged);
-    EXPECT_EQ(result.status, 1) << file;
-    EXPECT_EQ(result.out, "") << file;
-    EXPECT_THAT(result.err, HasSubstr(file)) << "the message names the file";
+  struct Case {
+    const char* file;
+    bool unprivileged;
+    const char* reason;
+  };
+  const Case cases[] = {{"TXT", false, "Is a directory"},
+                        {"Missing.Ans", false, "No such file or directory"},
+                        {"/nonexistent", false, "No such file or directory"},
+                        {"Locked.Ans", true, "Permission denied"}};
+  for (const Case& c : cases) {
+    ViewResult result = View(dir, c.file, c.unprivileged);
+    EXPECT_EQ(result.status, 1) << c.file;
+    EXPECT_EQ(result.out, "") << c.file;
+    if (c.unprivileged && !RunningAsRoot() && result.status == 0) continue;
+    EXPECT_EQ(result.err, "galdern-view: " + std::string(c.file) + ": " + c.reason + "\n");
   }
 }
 

@@ -1,30 +1,41 @@
-// galdern-view [--html] FILE: shows a report file (.Asc or .Ans) as a caller sees it, on a
+// galdern-view [--html] [--] FILE: shows a report file (.Asc or .Ans) as a caller sees it, on a
 // UTF-8 terminal or, with --html, as one self-contained HTML page on standard output.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "preview.h"
+#include "utf8_output.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: galdern-view [--html] FILE\n"
-    "       galdern-view --version\n"
+    "usage: galdern-view [--html] [--] FILE\n"
+    "       galdern-view --help | --version\n"
     "Shows a GALDERN display file (.Asc or .Ans, code page 437) as a caller sees it, in UTF-8\n"
     "on standard output; with --html as one self-contained HTML page. See man galdern-view.\n";
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+// The file's bytes; a file that cannot be read raises with the system's own words.
+std::string ReadFile(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) throw std::runtime_error(path + ": " + std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    bytes.append(buffer, got);
+  }
+  bool failed = std::ferror(in) != 0;
+  int error = errno;
+  std::fclose(in);
+  if (failed) throw std::runtime_error(path + ": " + std::strerror(error));
+  return bytes;
 }
 
 int Usage(std::FILE* to, int status) {
@@ -32,31 +43,58 @@ int Usage(std::FILE* to, int status) {
   return status;
 }
 
+struct Request {
+  bool html = false;
+  std::string file;
+};
+
+// The options, then "--" or not, then exactly one file; nothing when the words are no request.
+std::optional<Request> ParseArguments(const std::vector<std::string_view>& words) {
+  Request request;
+  std::size_t i = 0;
+  for (; i < words.size() && words[i].starts_with("-"); ++i) {
+    if (words[i] == "--") {
+      ++i;
+      break;
+    }
+    if (words[i] != "--html") return std::nullopt;
+    request.html = true;
+  }
+  if (i + 1 != words.size()) return std::nullopt;
+  request.file = words[i];
+  return request;
+}
+
+int Show(const Request& request) {
+  std::filesystem::path file = request.file;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file, ignored)) {
+    throw std::runtime_error(request.file + ": " + std::strerror(EISDIR));
+  }
+  std::string bytes = ReadFile(request.file);
+  std::string name = file.filename().string();
+  auto variant = galdern::preview::VariantOf(name);
+  std::string shown = request.html ? galdern::preview::ToHtml(bytes, variant, name)
+                                   : galdern::preview::ToTerminal(bytes, variant);
+  galdern::preview::WriteUtf8(stdout, shown);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return Usage(stdout, 0);
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  std::vector<std::string_view> words(argv + 1, argv + argc);
+  if (words.size() == 1 && words[0] == "--help") return Usage(stdout, 0);
+  if (words.size() == 1 && words[0] == "--version") {
     std::fputs("galdern-view " GALDERN_VERSION "\n", stdout);
     return 0;
   }
-  bool html = argc == 3 && std::string_view(argv[1]) == "--html";
-  bool plain = argc == 2 && !std::string_view(argv[1]).starts_with("--");
-  if (!html && !plain) return Usage(stderr, 2);
-  std::filesystem::path file = argv[argc - 1];
+  std::optional<Request> request = ParseArguments(words);
+  if (!request) return Usage(stderr, 2);
   try {
-    if (std::filesystem::is_directory(file)) {
-      std::fprintf(stderr, "galdern-view: %s is a directory\n", file.string().c_str());
-      return 1;
-    }
-    std::string bytes = ReadFile(file);
-    auto variant = galdern::preview::VariantOf(file.filename().string());
-    std::string shown = html ? galdern::preview::ToHtml(bytes, variant, file.filename().string())
-                             : galdern::preview::ToTerminal(bytes, variant);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    return Show(*request);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "galdern-view: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

@@ -1,0 +1,32 @@
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "utf8_output.h"
+
+namespace galdern::preview {
+
+void WriteUtf8(std::FILE* to, std::string_view utf8) {
+  HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(to)));
+  DWORD mode = 0;
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode) || utf8.empty()) {
+    std::fwrite(utf8.data(), 1, utf8.size(), to);
+    return;
+  }
+  std::fflush(to);
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                   nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  // A console takes a limited piece per call.
+  constexpr DWORD kPiece = 8192;
+  for (std::size_t done = 0; done < wide.size();) {
+    DWORD put = 0;
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, kPiece));
+    if (!WriteConsoleW(out, wide.data() + done, wanted, &put, nullptr) || put == 0) return;
+    done += put;
+  }
+}
+
+}  // namespace galdern::preview
