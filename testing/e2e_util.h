@@ -124,6 +124,7 @@ struct RunResult {
   // too wide for their columns apart, since the sample users have some.
   std::string errors;
   std::string wideFields;
+  std::string rawErrors;  // every byte of standard error, as a log receives it
   double cpuSeconds = 0;  // user and system time of the run and what it waited for
 };
 
@@ -190,6 +191,11 @@ inline std::string ProgramForAnyone() {
 // The lines of a captured standard error that the program wrote itself, the wide-field warnings
 // apart: an emulator (Wine) or a tool in a test's shell may add its own.
 inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
+  std::rewind(captured);
+  char raw[4096];
+  for (std::size_t got; (got = std::fread(raw, 1, sizeof raw, captured)) > 0;) {
+    result.rawErrors.append(raw, got);
+  }
   std::rewind(captured);
   char line[4096];
   while (std::fgets(line, sizeof line, captured)) {

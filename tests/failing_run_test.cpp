@@ -223,17 +223,21 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
     bool unlistableBbs, unlistableOut;
     std::string shell;  // how the program is run
     std::string console;
-    std::string created;  // what must not appear
+    std::string created;     // what must not appear
+    std::string diagnostic;  // names the directory that could not be listed
   };
   const std::string plain = "eval \"$GALDERN\"";
   const Case cases[] = {
       {"the BBS directory may be entered but not listed", "", true, false, plain,
-       std::string(kOpening) + ReportLine("Path/File access error"), "Config.Ra"},
+       std::string(kOpening) + ReportLine("Path/File access error"), "Config.Ra",
+       "galdern: Config.Ra (.): Permission denied (listing the directory)\n"},
       {"the report directory may be entered but not listed", "OUT\\", false, true, plain,
-       FailedAt(0, "OUT\\", "Path/File access error"), "out/Ranking.Asc"},
+       FailedAt(0, "OUT\\", "Path/File access error"), "out/Ranking.Asc",
+       "galdern: OUT\\Ranking.Asc (out): Permission denied (listing the directory)\n"},
       {"reading the directory fails with EIO", "", false, false,
        Traced("-e trace=getdents64 -e inject=getdents64:error=EIO"),
-       std::string(kOpening) + ReportLine("Device I/O error"), "Config.Ra"},
+       std::string(kOpening) + ReportLine("Device I/O error"), "Config.Ra",
+       "galdern: Config.Ra (.): Input/output error (listing the directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situation);
@@ -258,6 +262,7 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
     EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
     EXPECT_FALSE(dir.Has(c.created)) << "created beside the BBS's own file";
     EXPECT_EQ(dir.Read("out/RANKING.ASC"), "yesterday");
+    EXPECT_EQ(run.errors, c.diagnostic);
   }
 }
 
@@ -321,14 +326,18 @@ TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
     std::function<void(const fs::path&)> make;
     int status;
     std::string console;
+    std::string diagnostic;
   };
   const Case cases[] = {
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 2,
-       std::string(kOpening) + ReportLine("Path/File access error")},
+       std::string(kOpening) + ReportLine("Path/File access error"),
+       "galdern: users.bbs: Permission denied (not a regular file)\n"},
       {"a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 2,
-       std::string(kOpening) + ReportLine("Path/File access error")},
+       std::string(kOpening) + ReportLine("Path/File access error"),
+       "galdern: users.bbs: Permission denied (not a regular file)\n"},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, 1,
-       std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\x07\r\n"},
+       std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\x07\r\n",
+       "galdern: users.bbs: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -338,6 +347,7 @@ TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
     RunResult run = RunWithin(dir, 20);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_EQ(run.errors, c.diagnostic) << "the reason of what was found";
     EXPECT_FALSE(dir.Has("Ranking.Asc"));
   }
 }
@@ -473,14 +483,20 @@ TEST_F(KeyPromptTest, AStoppedWaitGivesTheTerminalBackUntilItGoesOn) {
     stat >> pid >> name >> state;
     return state;
   };
-  kill(job, SIGTSTP);
-  for (int i = 0; i < 100 && stateOf() != "T"; ++i) usleep(20'000);
-  ASSERT_EQ(stateOf(), "T") << "the job stopped";
-  ExpectTerminalRestored();
-  kill(job, SIGCONT);
-  usleep(300'000);
-  tcgetattr(terminal, &during);
-  EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode again";
+  // Ctrl-Z, a background read, and Ctrl-Z again: every stop gives the terminal back, not only
+  // the first.
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTSTP}) {
+    SCOPED_TRACE(strsignal(stop));
+    kill(job, stop);
+    for (int i = 0; i < 100 && stateOf() != "T"; ++i) usleep(20'000);
+    ASSERT_EQ(stateOf(), "T") << "the job stopped";
+    ExpectTerminalRestored();
+    kill(job, SIGCONT);
+    for (int i = 0; i < 100 && stateOf() == "T"; ++i) usleep(20'000);
+    usleep(200'000);
+    tcgetattr(terminal, &during);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode again";
+  }
   ASSERT_EQ(write(master, "k", 1), 1);
   int status = 0;
   ASSERT_TRUE(Exited(leader, status, 3000)) << "the job went on and took the key";
@@ -492,8 +508,8 @@ TEST_F(KeyPromptTest, AStoppedWaitGivesTheTerminalBackUntilItGoesOn) {
 TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
   SKIP_UNDER_WINE();
   LayOutWith("NOWHERE\\");
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                     SIGXCPU, SIGTRAP, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGRTMIN}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                     SIGPROF, SIGXCPU, SIGTRAP, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGRTMIN}) {
     if (signal == SIGRTMIN && UnderQemu()) continue;  // the emulator's own, never the program's
     SCOPED_TRACE(strsignal(signal));
     pid_t child = Start(true);

@@ -488,6 +488,27 @@ TEST_P(LockTest, TheCallersWatchdogStillFiresDuringTheWait) {
   EXPECT_LT(took.count(), 6.5);
 }
 
+// A mount without a lock manager (NFS without lockd, some FUSE file systems) refuses a lock
+// with ENOLCK or EOPNOTSUPP: such a file system refuses nothing with that kind of lock, and the
+// night goes on instead of blaming another program.
+TEST_F(OutsideFaultTest, AFileSystemWithoutLocksRefusesNothing) {
+  SKIP_UNDER_WINE();
+  if (!HasCommand("strace")) GTEST_SKIP() << "needs strace";
+  for (const char* call : {"fcntl", "flock"}) {
+    for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+      SCOPED_TRACE(std::string(call) + " " + error);
+      auto start = std::chrono::steady_clock::now();
+      RunResult run = RunGaldern(
+          dir, {.shell = Traced("-P users.bbs -e trace=" + std::string(call) + " -e inject=" +
+                                call + ":error=" + error)});
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+      EXPECT_LT(took.count(), 5) << "waited for a lock nobody holds";
+    }
+  }
+}
+
 // The run waits at the summary's lock while its category report is moved away.
 TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   SKIP_UNDER_WINE();

@@ -111,15 +111,23 @@ TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
 
 // A sysop may send a report nowhere, or to another program, instead of to a file.
 // (A FIFO that another program reads is a report too: see the outside faults.)
-TEST(CompleteRunTest, AReportMayBeTheNullDevice) {
+// Several reports, even all four, may go to the one device: a device holds no data of its own
+// that a second report could overwrite.
+TEST(CompleteRunTest, ReportsMayBeTheNullDevice) {
   SKIP_UNDER_WINE();
-  BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
-  fs::create_symlink("/dev/null", dir / "Ranking.Ans");
-  RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-  EXPECT_TRUE(fs::is_symlink(dir / "Ranking.Ans"));
+  for (std::vector<const char*> nowhere :
+       {std::vector<const char*>{"Ranking.Ans"}, std::vector<const char*>{"Ranking.Asc", "Inicial.Ans"},
+        std::vector<const char*>(std::begin(kReports), std::end(kReports))}) {
+    SCOPED_TRACE(nowhere.size());
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    for (const char* report : nowhere) fs::create_symlink("/dev/null", dir / report);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+    EXPECT_EQ(run.errors, "");
+    for (const char* report : nowhere) EXPECT_TRUE(fs::is_symlink(dir / report));
+  }
 }
 
 // A setting cannot forge a console line or ring a bell: its CR, LF and BEL show as their
@@ -140,6 +148,21 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
   EXPECT_EQ(std::count(run.console.begin(), run.console.end(), '\n'), 7) << "no forged line";
   EXPECT_EQ(run.console.find('\x07'), std::string::npos);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  if (!UnderWine()) {
+    // The log receives one line, its CR and LF as pictures, in UTF-8.
+    EXPECT_EQ(run.rawErrors, "galdern: " + shown + "Ranking.Asc: a byte that DOS file names may not hold\n");
+  }
+}
+
+// A code page letter of a setting reaches the log as its UTF-8 character.
+TEST(ConsoleTest, TheDiagnosticLineIsUtf8Text) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"A\xA4O\\", "", "X"});  // "AñO\", a directory that is not there
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.rawErrors,
+            "galdern: A\u00F1O\\Ranking.Asc (A\u00F1O/Ranking.Asc): No such file or directory\n");
 }
 
 // On a POSIX host the console is UTF-8, and a line is printable text whatever Config.Ra holds.

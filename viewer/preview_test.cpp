@@ -98,6 +98,9 @@ TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
        "\x1B[0m\x1B[1m" + eighty + "\x1B[0m\n\x1B[7m\u2502\x1B[27m\n\x1B[0m"},
       {"a page break starts a new line", eighty + "\x0C" + "y\r\n", Variant::kPlain,
        eighty + "\n" + Rule() + "\ny\n"},
+      {"a style change past the last column keeps the mark", eighty + "y\x1B[1mz\r\n",
+       Variant::kAnsi,
+       eighty + "\n\x1B[7my\x1B[0m\x1B[1m\x1B[7mz\x1B[27m\n\x1B[0m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToTerminal(c.bytes, c.variant), c.terminal) << c.shape;
@@ -107,6 +110,9 @@ TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
   EXPECT_NE(html.find(">yz</span>\nok\n"), std::string::npos) << html;
   std::string bold = ToHtml("\x1B[1m" + eighty + "y\x1B[0m\r\n", Variant::kAnsi, "x");
   EXPECT_NE(bold.find(eighty + "</span>\n<span class=\"b w\""), std::string::npos) << bold;
+  // Bold that runs on past a wrapped line is still bold on the next line, and unmarked there.
+  std::string on = ToHtml("\x1B[1m" + eighty + "y\r\nnext\x1B[0m\r\n", Variant::kAnsi, "x");
+  EXPECT_NE(on.find("y</span>\n<span class=\"b\">next</span>"), std::string::npos) << on;
 }
 
 }  // namespace
