@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/code_page.h"
+#include "base/dos_names.h"
 
 namespace galdern::preview {
 namespace {
@@ -127,9 +128,8 @@ std::string HtmlEscaped(std::string_view text) {
 
 Variant VariantOf(std::string_view fileName) {
   if (fileName.size() < 4) return Variant::kPlain;
-  std::string extension(fileName.substr(fileName.size() - 4));
-  for (char& c : extension) c = static_cast<char>(c | 0x20);
-  return extension == ".ans" ? Variant::kAnsi : Variant::kPlain;
+  bool ansi = dos_names::SameDosName(fileName.substr(fileName.size() - 4), ".ans");
+  return ansi ? Variant::kAnsi : Variant::kPlain;
 }
 
 std::string ToTerminal(std::string_view bytes, Variant variant) {

@@ -7,26 +7,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/dos_names.h"
+
 namespace galdern {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-bool HasDrive(std::string_view name) {
-  return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':';
-}
+using dos_names::IsSeparator;
+using dos_names::NonEmptyParts;
 
 bool IsRejectedByte(char c) {
   if (static_cast<unsigned char>(c) < 0x20) return true;
@@ -58,32 +45,18 @@ std::vector<std::string> FindEntries(const std::string& directory, std::string_v
       break;
     }
     std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, part)) found.emplace_back(candidate);
+    if (dos_names::SameDosName(candidate, part)) found.emplace_back(candidate);
   }
   closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }
 
-std::vector<std::string_view> SplitParts(std::string_view name) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSeparator(name[i])) {
-      if (i > start) parts.push_back(name.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 }  // namespace
 
 NameVerdict CheckName(std::string_view name) {
-  if (HasDrive(name)) return NameVerdict::kDriveLetter;
-  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
-    return NameVerdict::kNetworkName;
-  }
+  if (dos_names::HasDrive(name)) return NameVerdict::kDriveLetter;
+  if (dos_names::IsNetworkName(name)) return NameVerdict::kNetworkName;
   for (char c : name) {
     if (IsRejectedByte(c)) return NameVerdict::kBadName;
   }
@@ -95,7 +68,7 @@ NameLookup LookUpName(std::string_view name) {
   std::string& path = lookup.path;
   if (!name.empty() && IsSeparator(name.front())) path += '/';
   bool onDisk = true;  // every part so far exists, so the next one is worth looking up
-  for (std::string_view part : SplitParts(name)) {
+  for (std::string_view part : NonEmptyParts(name)) {
     std::string directory = path;
     if (!path.empty() && path.back() != '/') path += '/';
     std::string exact = path + std::string(part);
@@ -120,7 +93,7 @@ NameLookup LookUpName(std::string_view name) {
 std::vector<NameChoice> FindNamesakes(std::string_view name) {
   std::vector<NameChoice> choices;
   std::string path = !name.empty() && IsSeparator(name.front()) ? "/" : "";
-  std::vector<std::string_view> parts = SplitParts(name);
+  std::vector<std::string_view> parts = NonEmptyParts(name);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string_view part = parts[i];
     std::string directory = path;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dos_names.h"
 #include "host/host.h"
 #include "host/host_errors.h"
 #include "host/patience.h"
@@ -171,9 +172,7 @@ class Win32File final : public File {
 
 // A name that starts with a drive letter of no drive.
 bool NamesMissingDrive(const std::string& path) {
-  bool letter = path.size() >= 2 && path[1] == ':' &&
-                ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (!letter) return false;
+  if (!dos_names::HasDrive(path)) return false;
   const char root[] = {path[0], ':', '\\', '\0'};
   return GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
 }

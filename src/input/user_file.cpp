@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dos_names.h"
 #include "input/counted_text.h"
 #include "input/user_record_format.h"
 
@@ -69,12 +70,7 @@ UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table) {
 }
 
 std::string UserFilePath(std::string_view userDir) {
-  std::string path(userDir);
-  path += "users.bbs";
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-  return path;
+  return dos_names::AsciiLowered(std::string(userDir) + "users.bbs");
 }
 
 }  // namespace galdern

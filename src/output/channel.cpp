@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "base/dos_names.h"
+
 namespace galdern {
 namespace {
 
+// "CONS:" in any letter case, and whatever follows it.
 bool NamesConsole(std::string_view name) {
-  if (name.size() < 5 || name[4] != ':') return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if ((name[i] & ~0x20) != kConsoleDevice[i]) return false;
-  }
-  return true;
+  return dos_names::SameDosName(name.substr(0, kConsoleDevice.size()), kConsoleDevice);
 }
 
 // The console device never shows the byte 0xFF.

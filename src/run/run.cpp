@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/dos_names.h"
 #include "input/file_probe.h"
 #include "input/site_settings.h"
 #include "input/system_directory.h"
@@ -80,12 +81,6 @@ SiteSettings ReadSettings(Host& host, Channels& channels) {
   return settings;
 }
 
-// The directory part of a host name: all up to its last separator.
-std::string_view DirectoryPart(std::string_view name) {
-  std::size_t end = name.find_last_of("\\/");
-  return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
-}
-
 void WriteReports(Host& host, Channels& channels, const RankTable& table,
                   const SiteSettings& settings, const SystemDirectory& systemDir, RunState& state) {
   auto showProgress = [&channels, &state](std::string_view name) {
@@ -94,7 +89,7 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   };
   // The reports' directories: their files are new each night, only the way to them is found.
   WarnOfNamesakes(host, settings.outputDir,
-                  DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
+                  dos_names::DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
   // Each widened field once, though both variants of a report, and every page a user stands
   // on, show it.
   std::set<std::tuple<std::string, std::string, Category>> told;
