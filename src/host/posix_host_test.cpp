@@ -1,0 +1,197 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "testing/test_util.h"
+
+namespace galdern {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using fixture::ReadFile;
+using fixture::WriteFile;
+
+enum class Kind { kFcntl, kOpenFile, kFlock };
+
+// Another program's exclusive lock of a whole file, taken in a child process, held until the
+// holder goes out of scope or for `held`, whichever comes first.
+class OtherProgramsLock {
+ public:
+  OtherProgramsLock(const fs::path& file, Kind kind,
+                    std::chrono::milliseconds held = std::chrono::minutes(1)) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      int fd = open(file.c_str(), O_RDWR);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      bool taken = fd >= 0 && (kind == Kind::kFcntl      ? fcntl(fd, F_SETLK, &lock) == 0
+                               : kind == Kind::kOpenFile ? fcntl(fd, F_OFD_SETLK, &lock) == 0
+                                                         : flock(fd, LOCK_EX | LOCK_NB) == 0);
+      if (write(ready[1], taken ? "y" : "n", 1) != 1) _exit(1);
+      usleep(static_cast<useconds_t>(held.count() * 1000));
+      _exit(0);
+    }
+    close(ready[1]);
+    char said = 'n';
+    taken_ = read(ready[0], &said, 1) == 1 && said == 'y';
+    close(ready[0]);
+  }
+  ~OtherProgramsLock() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  bool taken() const { return taken_; }
+
+ private:
+  pid_t child_ = -1;
+  bool taken_ = false;
+};
+
+// Whether another process can take an exclusive lock of that kind on the file at once.
+bool AnotherCanLock(const fs::path& file, Kind kind) {
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open(file.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    bool taken = fd >= 0 && (kind == Kind::kFlock ? flock(fd, LOCK_EX | LOCK_NB) == 0
+                                                  : fcntl(fd, F_SETLK, &lock) == 0);
+    _exit(taken ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The host with a patience of 100 ms, so that its waits are quick to test.
+class PosixHostTest : public ::testing::Test {
+ protected:
+  static constexpr std::chrono::milliseconds kPatience = 100ms;
+  testing::TempDir dir;
+  std::unique_ptr<Host> host = MakePosixHost(Patience{kPatience, kPatience});
+};
+
+TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
+  for (Kind kind : {Kind::kFcntl, Kind::kOpenFile, Kind::kFlock}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    WriteFile("Ranking.Asc", "old");
+    OtherProgramsLock lock("Ranking.Asc", kind);
+    ASSERT_TRUE(lock.taken());
+    auto start = std::chrono::steady_clock::now();
+    try {
+      host->OpenForWriting("Ranking.Asc");
+      ADD_FAILURE() << "opened a file another program holds";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
+      EXPECT_EQ(failure.detail().reason, "locked by another program for 100 ms");
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, kPatience);
+    EXPECT_LT(took, 2s);
+    EXPECT_EQ(ReadFile("Ranking.Asc"), "old");
+  }
+}
+
+TEST_F(PosixHostTest, ABriefLockIsWaitedFor) {
+  for (Kind kind : {Kind::kFcntl, Kind::kFlock}) {
+    WriteFile("users.bbs", "x");
+    OtherProgramsLock lock("users.bbs", kind, 40ms);
+    ASSERT_TRUE(lock.taken());
+    EXPECT_NO_THROW(host->OpenForReading("users.bbs")->Close());
+  }
+}
+
+// A report's locks go with its close, though a copy of its descriptor is kept for the sync.
+TEST_F(PosixHostTest, AReportsLocksGoWithItsClose) {
+  std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
+  EXPECT_FALSE(AnotherCanLock("Ranking.Asc", Kind::kFlock));
+  EXPECT_FALSE(AnotherCanLock("Ranking.Asc", Kind::kFcntl));
+  report->Close();
+  EXPECT_TRUE(AnotherCanLock("Ranking.Asc", Kind::kFlock));
+  EXPECT_TRUE(AnotherCanLock("Ranking.Asc", Kind::kFcntl));
+  host->SyncToDisk();
+}
+
+// A file this process has open already is opened again at once, not refused by its own locks,
+// so that the channel's identity check can tell it is the same file.
+TEST_F(PosixHostTest, AFileOpenHereOpensAgainWithoutWaiting) {
+  WriteFile("users.bbs", "x");
+  std::unique_ptr<File> first = host->OpenForReading("users.bbs");
+  auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<File> report = host->OpenForWriting("users.bbs");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience);
+  EXPECT_EQ(report->Identity(), first->Identity());
+  report->Close();
+  first->Close();
+  host->SyncToDisk();
+}
+
+TEST_F(PosixHostTest, AReportThatIsADanglingLinkIsCreatedWhereItLeads) {
+  fs::create_directory("made");
+  fs::create_symlink("made/today.txt", "Ranking.Asc");
+  std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
+  std::string_view bytes = "hoy";
+  EXPECT_EQ(report->Write(bytes), 3u);
+  report->Close();
+  host->SyncToDisk();
+  EXPECT_TRUE(fs::is_symlink("Ranking.Asc"));
+  EXPECT_EQ(ReadFile("made/today.txt"), "hoy");
+}
+
+// A FIFO whose reader takes nothing fails the write after the patience, and later writes (the
+// close's) drop their bytes instead of waiting again.
+TEST_F(PosixHostTest, AFullPipeFailsAfterThePatienceOnce) {
+  ASSERT_EQ(mkfifo("Ranking.Asc", 0600), 0);
+  int reader = open("Ranking.Asc", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
+  EXPECT_FALSE(report->IsDiskFile());
+  const std::string page(20000, 'x');
+  auto start = std::chrono::steady_clock::now();
+  try {
+    report->Write(page);
+    ADD_FAILURE() << "a full pipe took the report";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kDeviceUnavailable);
+    EXPECT_EQ(failure.detail().reason, "the pipe stayed full for 100 ms");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kPatience);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(report->Write(page), page.size());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience) << "waited a second time";
+  report->Close();
+  close(reader);
+}
+
+TEST_F(PosixHostTest, OpenIfPresentGivesNothingForAMissingFileOnly) {
+  EXPECT_EQ(host->OpenIfPresent("Config.Ra"), nullptr);
+  EXPECT_FALSE(fs::exists("Config.Ra")) << "nothing is created";
+  WriteFile("CONFIG.RA", "c");
+  std::unique_ptr<File> config = host->OpenIfPresent("Config.Ra");
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->HostName(), "CONFIG.RA");
+  config->Close();
+  fs::remove("CONFIG.RA");
+  fs::create_directory("Config.Ra");
+  EXPECT_THROW(host->OpenIfPresent("Config.Ra"), RunFailure) << "a directory is no data file";
+}
+
+}  // namespace
+}  // namespace galdern
