@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -175,9 +175,9 @@ inline std::string ProgramForAnyone() {
   sigprocmask(SIG_BLOCK, &blocked, nullptr);
   for (int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
   if (options.watchdogMilliseconds > 0) {
-    struct itimerval watchdog = {{0, 0},
-                                 {options.watchdogMilliseconds / 1000,
-                                  (options.watchdogMilliseconds % 1000) * 1000}};
+    struct itimerval watchdog = {
+        {0, 0},
+        {options.watchdogMilliseconds / 1000, (options.watchdogMilliseconds % 1000) * 1000}};
     setitimer(ITIMER_REAL, &watchdog, nullptr);
   }
   std::vector<char*> argv;

@@ -82,8 +82,7 @@ class LockSpace {
   }
 
  private:
-  static bool Refuses(const Lock& other, std::uint64_t owner, short type, off_t start,
-                      off_t end) {
+  static bool Refuses(const Lock& other, std::uint64_t owner, short type, off_t start, off_t end) {
     bool overlap = other.start <= end && start <= other.end;
     return other.owner != owner && overlap && (type == F_WRLCK || other.type == F_WRLCK);
   }

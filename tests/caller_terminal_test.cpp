@@ -91,8 +91,9 @@ class Terminal {
 
 // The characters of a row, as the terminal drew them.
 std::size_t Columns(const std::string& utf8) {
-  return static_cast<std::size_t>(std::count_if(
-      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 TEST(CallerTerminalTest, EveryAnsiPageStartsOnTheTopRowWithItsFrameWhole) {
@@ -118,13 +119,13 @@ TEST(CallerTerminalTest, EveryAnsiPageStartsOnTheTopRowWithItsFrameWhole) {
       EXPECT_THAT(rows[0], ::testing::MatchesRegex(" ?\u250C(\u2500)+\u2510")) << "the top border";
       EXPECT_THAT(rows[1], ::testing::MatchesRegex(".*(Ranking de|RANKING DE) .*")) << "the title";
       for (std::size_t row = 0; row < 16; ++row) {
-        EXPECT_EQ(Columns(rows[row]), 79u)
-            << "row " << row + 1 << ": " << rows[row];
+        EXPECT_EQ(Columns(rows[row]), 79u) << "row " << row + 1 << ": " << rows[row];
       }
       EXPECT_THAT(rows[15], ::testing::MatchesRegex(" ?\u2514(\u2500|\u2534)+\u2518"));
       EXPECT_EQ(rows[17], " pulse <Enter>...");  // the terminal keeps no trailing blank
       for (const std::string& row : rows) {
-        EXPECT_THAT(row, ::testing::Not(::testing::HasSubstr("menu line"))) << "the screen was erased";
+        EXPECT_THAT(row, ::testing::Not(::testing::HasSubstr("menu line")))
+            << "the screen was erased";
       }
     }
   }

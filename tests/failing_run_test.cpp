@@ -280,7 +280,8 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
     std::string last;  // the console's last line
     std::string diagnostic;
   };
-  const std::string missing = " ** error: El archivo \"e:\\bbs\\msg\\users.bbs\" no existe.\x07\r\n";
+  const std::string missing =
+      " ** error: El archivo \"e:\\bbs\\msg\\users.bbs\" no existe.\x07\r\n";
   const std::string listing = "galdern: e:\\bbs\\msg\\users.bbs (.): ";
   const std::string opening = "galdern: e:\\bbs\\msg\\users.bbs (Msg/users.bbs): ";
   const Case cases[] = {
@@ -292,15 +293,17 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
       {"no descriptor left to open the user file",
        "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EMFILE", 2,
        ReportLine("Too many files"), opening + "Too many open files"},
-      {"no descriptor left in the system", "-P Msg/users.bbs -e trace=openat -e inject=openat:error=ENFILE",
-       2, ReportLine("Too many files"), opening + "Too many open files in system"},
+      {"no descriptor left in the system",
+       "-P Msg/users.bbs -e trace=openat -e inject=openat:error=ENFILE", 2,
+       ReportLine("Too many files"), opening + "Too many open files in system"},
       {"the disk fails at the open", "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EIO",
        2, ReportLine("Device I/O error"), opening + "Input/output error"},
       {"the user file may not be read",
        "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EACCES", 1, missing,
        opening + "Permission denied"},
-      {"the user file is not there", "-P Msg/users.bbs -e trace=openat -e inject=openat:error=ENOENT",
-       1, missing, opening + "No such file or directory"},
+      {"the user file is not there",
+       "-P Msg/users.bbs -e trace=openat -e inject=openat:error=ENOENT", 1, missing,
+       opening + "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

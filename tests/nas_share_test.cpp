@@ -32,7 +32,8 @@ class NasShareTest : public ::testing::Test {
   std::pair<RunResult, double> RunOnShare(const std::string& before = "") {
     const std::string script =
         "exec unshare --mount --propagation private sh -c '"
-        "\"" GALDERN_NFS_FS_BINARY "\" share mnt & fs=$!; tries=0; "
+        "\"" GALDERN_NFS_FS_BINARY
+        "\" share mnt & fs=$!; tries=0; "
         "until mountpoint -q mnt; do tries=$((tries+1)); "
         "[ $tries -lt 400 ] || exit 99; sleep 0.025; done; " +
         before +
@@ -77,8 +78,9 @@ TEST_F(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
     EXPECT_EQ(fixture::ReadFile(dir / "held"), "held\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")));
-    EXPECT_EQ(run.errors, "galdern: TXT\\Inicial.Asc (txt/Inicial.Asc): locked by another "
-                          "program for 10 seconds\n");
+    EXPECT_EQ(run.errors,
+              "galdern: TXT\\Inicial.Asc (txt/Inicial.Asc): locked by another "
+              "program for 10 seconds\n");
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 25);
     EXPECT_EQ(fixture::ReadFile(dir / "share/txt/Inicial.Asc"), "old");

@@ -498,9 +498,9 @@ TEST_F(OutsideFaultTest, AFileSystemWithoutLocksRefusesNothing) {
     for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
       SCOPED_TRACE(std::string(call) + " " + error);
       auto start = std::chrono::steady_clock::now();
-      RunResult run = RunGaldern(
-          dir, {.shell = Traced("-P users.bbs -e trace=" + std::string(call) + " -e inject=" +
-                                call + ":error=" + error)});
+      RunResult run =
+          RunGaldern(dir, {.shell = Traced("-P users.bbs -e trace=" + std::string(call) +
+                                           " -e inject=" + call + ":error=" + error)});
       std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       EXPECT_EQ(run.status, 0) << run.errors;
       EXPECT_EQ(run.console, AsShown(CompleteConsole("")));

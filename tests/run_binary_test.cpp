@@ -66,15 +66,26 @@ TEST(WarningTest, EachCounterTooWideForItsColumnIsNamedOnce) {
   EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
   EXPECT_EQ(run.errors, "");
   const std::string z(35, 'Z');
-  const std::string ana = AsShown("Ana Bel\x82n N\xA3\xA4" "ez Castellanos-Ruiz");
+  const std::string ana = AsShown(
+      "Ana Bel\x82n N\xA3\xA4"
+      "ez Castellanos-Ruiz");
   const std::string tail = ") is wider than its column; that line of the frame grows by ";
-  EXPECT_EQ(run.wideFields,
-            "galdern: TXT\\Ranking.Asc: 123456 (calls made by " + z + tail + "2\n"
-            "galdern: TXT\\Ranking.Asc: 2147483647 (KB uploaded by " + z + tail + "5\n"
-            "galdern: TXT\\Ranking.Asc: 1200000 (KB downloaded by " + ana + tail + "2\n"
-            "galdern: TXT\\Inicial.Asc: 123456 (calls made by " + z + tail + "2\n"
-            "galdern: TXT\\Inicial.Asc: 2147483647 (KB uploaded by " + z + tail + "5\n"
-            "galdern: TXT\\Inicial.Asc: 1200000 (KB downloaded by " + ana + tail + "3\n");
+  EXPECT_EQ(run.wideFields, "galdern: TXT\\Ranking.Asc: 123456 (calls made by " + z + tail +
+                                "2\n"
+                                "galdern: TXT\\Ranking.Asc: 2147483647 (KB uploaded by " +
+                                z + tail +
+                                "5\n"
+                                "galdern: TXT\\Ranking.Asc: 1200000 (KB downloaded by " +
+                                ana + tail +
+                                "2\n"
+                                "galdern: TXT\\Inicial.Asc: 123456 (calls made by " +
+                                z + tail +
+                                "2\n"
+                                "galdern: TXT\\Inicial.Asc: 2147483647 (KB uploaded by " +
+                                z + tail +
+                                "5\n"
+                                "galdern: TXT\\Inicial.Asc: 1200000 (KB downloaded by " +
+                                ana + tail + "3\n");
 }
 
 // A user file with no user beyond the sysop's record is almost always a broken copy: the run
@@ -116,7 +127,8 @@ TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
 TEST(CompleteRunTest, ReportsMayBeTheNullDevice) {
   SKIP_UNDER_WINE();
   for (std::vector<const char*> nowhere :
-       {std::vector<const char*>{"Ranking.Ans"}, std::vector<const char*>{"Ranking.Asc", "Inicial.Ans"},
+       {std::vector<const char*>{"Ranking.Ans"},
+        std::vector<const char*>{"Ranking.Asc", "Inicial.Ans"},
         std::vector<const char*>(std::begin(kReports), std::end(kReports))}) {
     SCOPED_TRACE(nowhere.size());
     BbsDir dir;
@@ -150,7 +162,8 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   if (!UnderWine()) {
     // The log receives one line, its CR and LF as pictures, in UTF-8.
-    EXPECT_EQ(run.rawErrors, "galdern: " + shown + "Ranking.Asc: a byte that DOS file names may not hold\n");
+    EXPECT_EQ(run.rawErrors,
+              "galdern: " + shown + "Ranking.Asc: a byte that DOS file names may not hold\n");
   }
 }
 
@@ -327,9 +340,9 @@ TEST(NoConfigTest, AConfigRaPutInPlaceWhileARunGoesIsNeverTouched) {
       if (reportFails) fs::create_directory(dir / "Ranking.Asc");
       std::string place = std::string(put) == "mv" ? "cp own.cfg new.cfg && mv new.cfg Config.Ra"
                                                    : "cp own.cfg Config.Ra";
-      RunResult run = RunGaldern(
-          dir, {.shell = "flock -x users.bbs sleep 1 & sleep 0.3; (sleep 0.3; " + place +
-                         ") & eval \"$GALDERN\"; status=$?; wait; exit $status"});
+      RunResult run =
+          RunGaldern(dir, {.shell = "flock -x users.bbs sleep 1 & sleep 0.3; (sleep 0.3; " + place +
+                                    ") & eval \"$GALDERN\"; status=$?; wait; exit $status"});
       EXPECT_EQ(run.status, reportFails ? 2 : 0);
       EXPECT_EQ(dir.Read("Config.Ra"), own);
     }

@@ -99,8 +99,7 @@ TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
       {"a page break starts a new line", eighty + "\x0C" + "y\r\n", Variant::kPlain,
        eighty + "\n" + Rule() + "\ny\n"},
       {"a style change past the last column keeps the mark", eighty + "y\x1B[1mz\r\n",
-       Variant::kAnsi,
-       eighty + "\n\x1B[7my\x1B[0m\x1B[1m\x1B[7mz\x1B[27m\n\x1B[0m"},
+       Variant::kAnsi, eighty + "\n\x1B[7my\x1B[0m\x1B[1m\x1B[7mz\x1B[27m\n\x1B[0m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToTerminal(c.bytes, c.variant), c.terminal) << c.shape;

@@ -104,8 +104,9 @@ class Host {
   // a host whose file names ignore case anyway.
   virtual std::vector<NameChoice> Namesakes(std::string_view name) = 0;
 
-  // Console bytes of the program's own texts, written unchanged: CR LF ends a line, 0x07 is the
-  // bell. A console that cannot take them is ignored.
+  // Console bytes of the program's own texts, code page 437: CR LF ends a line, 0x07 is the bell,
+  // every other byte shows as its character (a POSIX console gets them in UTF-8). Which bytes are
+  // written at all is the channel's rule. A console that cannot take them is ignored.
   virtual void WriteToConsole(std::string_view bytes) = 0;
   // Console bytes of a text taken from the BBS's files (a directory, a name): every byte shows
   // as a character, never as a line end, a bell or the start of an escape sequence.

@@ -14,7 +14,7 @@ std::string ConsoleUtf8(std::string_view bytes, bool terminal) {
       ++i;
     } else if (code == 0x07) {
       if (terminal) utf8 += '\a';
-    } else if (code != 0xFF) {
+    } else {
       code_page::AppendUtf8(utf8, code_page::CharacterOf(code));
     }
   }
@@ -26,7 +26,7 @@ std::string ConsoleTextUtf8(std::string_view bytes) {
   utf8.reserve(bytes.size() + bytes.size() / 2);
   for (char byte : bytes) {
     unsigned char code = static_cast<unsigned char>(byte);
-    if (code != 0xFF) code_page::AppendUtf8(utf8, code_page::CharacterOf(code));
+    code_page::AppendUtf8(utf8, code_page::CharacterOf(code));
   }
   return utf8;
 }

@@ -10,13 +10,13 @@
 namespace galdern {
 
 // The UTF-8 form of console bytes. CR LF stays the line end; the bell (0x07) is kept only for a
-// terminal, which rings it; 0xFF is dropped; 0x00 is a space; every other byte below 0x20, or
-// 0x7F, is its code page 437 picture (0x01 is U+263A, 0x1B U+2190, 0x7F U+2302).
+// terminal, which rings it; 0x00 is a space; every other byte below 0x20, or 0x7F, is its code
+// page 437 picture (0x01 is U+263A, 0x1B U+2190, 0x7F U+2302). Which bytes reach the console
+// at all (never 0xFF) is the channel's rule, not this conversion's.
 std::string ConsoleUtf8(std::string_view bytes, bool terminal);
 
 // The UTF-8 form of a text from the BBS's files: every byte as its code page 437 character,
-// control bytes as their pictures (CR ♪, LF ◙, the bell •), so that none of them acts; 0xFF is
-// dropped.
+// control bytes as their pictures (CR ♪, LF ◙, the bell •), so that none of them acts.
 std::string ConsoleTextUtf8(std::string_view bytes);
 
 }  // namespace galdern

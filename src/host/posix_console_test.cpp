@@ -16,7 +16,7 @@ TEST(ConsoleUtf8Test, EachByteAsItsCodePageCharacter) {
       {"m\xA0s", "m\u00E1s"},  // á
       {"\x80\x9A\xA5\xB0\xB3\xC4\xDA\xE1\xFD",
        "\u00C7\u00DC\u00D1\u2591\u2502\u2500\u250C\u00DF\u00B2"},
-      {"x\xFFy", "xy"},  // 0xFF never reaches the console
+      {"x\xFFy", "x\u00A0y"},  // the channel keeps 0xFF from the console; here it is a character
       {std::string_view("\x00\x01\x1B\x1F\x7F", 5), " \u263A\u2190\u25BC\u2302"},
       {"[\x1B[2J]", "[\u2190[2J]"},              // no escape sequence gets through
       {"a\rb\nc\x0C", "a\u266Ab\u25D9c\u2640"},  // a CR or LF alone is no line end
@@ -36,7 +36,7 @@ TEST(ConsoleUtf8Test, TheBellRingsOnlyOnATerminal) {
 TEST(ConsoleUtf8Test, EveryByteGivesPrintableUtf8) {
   for (int code = 0; code < 256; ++code) {
     std::string utf8 = ConsoleUtf8(std::string(1, static_cast<char>(code)), false);
-    if (code == 0x07 || code == 0xFF) {
+    if (code == 0x07) {
       EXPECT_EQ(utf8, "") << code;
       continue;
     }

@@ -14,24 +14,15 @@ struct ErrorRow {
 // No room depends on the access; see below. EFBIG, the file-size limit (ulimit -f), is no room
 // for the file it stops.
 constexpr std::initializer_list<ErrorRow> kErrorTable = {
-    {ENOENT, FailureCode::kPathNotFound},
-    {ENOTDIR, FailureCode::kPathNotFound},
-    {ELOOP, FailureCode::kPathNotFound},
-    {EACCES, FailureCode::kPathFileAccessError},
-    {EPERM, FailureCode::kPathFileAccessError},
-    {EISDIR, FailureCode::kPathFileAccessError},
-    {EROFS, FailureCode::kPermissionDenied},
-    {ETXTBSY, FailureCode::kPermissionDenied},
-    {EAGAIN, FailureCode::kPermissionDenied},
-    {EBUSY, FailureCode::kPermissionDenied},
-    {EMFILE, FailureCode::kTooManyFiles},
-    {ENOMEM, FailureCode::kInsufficientMemory},
-    {ENFILE, FailureCode::kTooManyFiles},
-    {EIO, FailureCode::kDeviceIoError},
-    {ENXIO, FailureCode::kDeviceUnavailable},
-    {ENODEV, FailureCode::kDeviceUnavailable},
-    {ENAMETOOLONG, FailureCode::kBadFileName},
-    {EILSEQ, FailureCode::kBadFileName},
+    {ENOENT, FailureCode::kPathNotFound},       {ENOTDIR, FailureCode::kPathNotFound},
+    {ELOOP, FailureCode::kPathNotFound},        {EACCES, FailureCode::kPathFileAccessError},
+    {EPERM, FailureCode::kPathFileAccessError}, {EISDIR, FailureCode::kPathFileAccessError},
+    {EROFS, FailureCode::kPermissionDenied},    {ETXTBSY, FailureCode::kPermissionDenied},
+    {EAGAIN, FailureCode::kPermissionDenied},   {EBUSY, FailureCode::kPermissionDenied},
+    {EMFILE, FailureCode::kTooManyFiles},       {ENOMEM, FailureCode::kInsufficientMemory},
+    {ENFILE, FailureCode::kTooManyFiles},       {EIO, FailureCode::kDeviceIoError},
+    {ENXIO, FailureCode::kDeviceUnavailable},   {ENODEV, FailureCode::kDeviceUnavailable},
+    {ENAMETOOLONG, FailureCode::kBadFileName},  {EILSEQ, FailureCode::kBadFileName},
 };
 
 }  // namespace

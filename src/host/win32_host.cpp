@@ -192,8 +192,8 @@ struct OpenRequest {
 // Names are handed to the system as stored, in the ANSI code page: its own rules apply.
 // Sharing with writers lets a second channel on the same file reach the identity check ("File
 // already open"); a program that holds the file without sharing still refuses us.
-std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
-                           SourceLocation where, std::chrono::milliseconds patience) {
+std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, SourceLocation where,
+                           std::chrono::milliseconds patience) {
   std::string path(name);
   if (path.find('\0') != std::string::npos) {
     RaiseFailure(FailureCode::kBadFileName, where, {path, "a name with a 0 byte"});

@@ -21,6 +21,18 @@ constexpr int kWideColumn = 6;
 // The dark-shade fill of the title line: the page width less the frame, the title and the date.
 constexpr int kTitleFill = 27;
 
+// The margin, the frame and its dividers, the name column and the six counter columns.
+static_assert(1 + 1 + kNameColumn + 3 * (1 + kCountColumn) + 3 * (1 + kWideColumn) + 1 ==
+              kPageWidth);
+constexpr bool EveryTitleIs(std::size_t width) {
+  for (std::string_view title : kTitles) {
+    if (title.size() != width) return false;
+  }
+  return true;
+}
+// " │ ▓▓ ", "RANKING DE ", the title, the fill, a space, the date and " ▓▓ │".
+static_assert(EveryTitleIs(19) && 6 + 11 + 19 + kTitleFill + 1 + 10 + 5 == kPageWidth);
+
 // The name column and the six counter columns, in positions between the frames.
 std::string ColumnsLine(char left, char fill, char joint, char right) {
   return Joined({" ", FramedLine(left, fill,
@@ -115,13 +127,9 @@ void WritePage(const ReportInputs& inputs, const ReportStyle& style, Category ca
 }  // namespace
 
 void WriteCategoryReport(const ReportInputs& inputs, ReportVariant variant) {
-  std::string_view fileName = variant == ReportVariant::kPlain ? "Ranking.Asc" : "Ranking.Ans";
-  std::string path = ReportPath(inputs, fileName);
-  inputs.showProgress(path);  // before the open, so that a failing open follows its name
-  OpenReportFile(inputs, path);
-  ReportStyle style = SelectReportStyle(variant);
-  for (Category category : kCategories) WritePage(inputs, style, category);
-  inputs.channels.CloseChannel(kReportChannel);
+  WriteReportFile(inputs, variant, "Ranking.Asc", "Ranking.Ans", [&](const ReportStyle& style) {
+    for (Category category : kCategories) WritePage(inputs, style, category);
+  });
 }
 
 }  // namespace galdern

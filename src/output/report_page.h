@@ -1,8 +1,5 @@
-// Every frame line of both reports is this many characters wide.
-inline constexpr int kPageWidth = 79;
-
-// What every page pass of the two reports shares: its inputs, the opening of its file and the
-// frame lines.
+// What a page of either report is made of (its width, glyphs, frame lines, date stamp, footer
+// and the names as shown) and what every report pass shares: its inputs and its file.
 #pragma once
 
 #include <functional>
@@ -16,6 +13,36 @@ inline constexpr int kPageWidth = 79;
 #include "ranking/rank_table.h"
 
 namespace galdern {
+
+// Every frame line of both reports is this many characters wide.
+inline constexpr int kPageWidth = 79;
+
+// Code page 437 glyphs of the page frames.
+namespace glyph {
+inline constexpr char kTopLeft = '\xDA';
+inline constexpr char kTopRight = '\xBF';
+inline constexpr char kBottomLeft = '\xC0';
+inline constexpr char kBottomRight = '\xD9';
+inline constexpr char kLeftTee = '\xC3';
+inline constexpr char kRightTee = '\xB4';
+inline constexpr char kDownTee = '\xC2';
+inline constexpr char kUpTee = '\xC1';
+inline constexpr char kCross = '\xC5';
+inline constexpr char kVertical = '\xB3';
+inline constexpr char kHorizontal = '\xC4';
+inline constexpr char kDarkShade = '\xB2';
+}  // namespace glyph
+
+// "dd/mm/yyyy", all three pieces from one reading of the date.
+std::string DateStamp(Host& host);
+
+// 73 spaces and the mark "@vyn", then the pause line that ends in the BBS's pause code 0x01.
+void WritePageFooter(Channels& channels, int number);
+
+// A name (a user's, the BBS's) as a report shows it: the BBS acts on control codes in display
+// files (pause, parameters, commands, ANSI sequences) and a caller's terminal on DEL (a
+// destructive backspace), so bytes 0x00 to 0x1F and 0x7F become spaces.
+std::string ShownName(std::string_view name);
 
 // A counter that needs more positions than its field: the report as the run names its plain
 // variant (both variants have the same lines), whose entry, and how many positions the line
@@ -51,9 +78,12 @@ void CheckFieldWidth(const ReportInputs& inputs, std::string_view report, const 
 // The full name of a report file: OutputDir as stored, then the file's own name.
 std::string ReportPath(const ReportInputs& inputs, std::string_view fileName);
 
-// Opens the report file of that full name on the report channel, under the name the host knows
-// it by.
-void OpenReportFile(const ReportInputs& inputs, std::string_view path);
+// One pass of a report: the progress line of its file (OutputDir and the variant's file name),
+// then, only then, the file opened on the report channel under the name the host knows it by,
+// its pages written in the variant's style, and the file closed.
+void WriteReportFile(const ReportInputs& inputs, ReportVariant variant, std::string_view plainName,
+                     std::string_view ansiName,
+                     const std::function<void(const ReportStyle& style)>& writePages);
 
 // A frame line: left, widths[0] fill bytes, then a joint and widths[i] fill bytes for every
 // further width, then right.

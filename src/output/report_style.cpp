@@ -13,22 +13,4 @@ ReportStyle SelectReportStyle(ReportVariant variant) {
                      Joined({escape, "[2J", escape, "[H"})};
 }
 
-std::string DateStamp(Host& host) {
-  std::string date = SystemDateText(host);
-  return Joined({MidText(date, 4, 2), "/", MidText(date, 1, 2), "/", MidText(date, 7, 4)});
-}
-
-void WritePageFooter(Channels& channels, int number) {
-  channels.WritePlain(number, {SpaceText(73), "@vyn"}, true);
-  channels.WritePlain(number, {" pulse <Enter>... ", CharText(1)}, true);
-}
-
-std::string ShownName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return shown;
-}
-
 }  // namespace galdern

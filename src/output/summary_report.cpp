@@ -16,8 +16,24 @@ constexpr std::array<Category, 3> kSummaryColumns = {Category::kCalls, Category:
 // 5-position number and a space.
 constexpr int kColumnWidth = 25;
 constexpr std::size_t kShownName = 18;
+constexpr int kNumberWidth = 5;
 // The dark-shade fill of the title line when BbsName is empty; each character of it takes one.
 constexpr int kTitleFill = 46;
+
+// The frame, three columns and the two dividers between them.
+static_assert(1 + 3 * kColumnWidth + 2 + 1 == kPageWidth);
+// "│ ▓▓ ", "Ranking de ", the name and its blank, the fill, a space, the date and " ▓▓ │".
+static_assert(5 + 11 + 1 + kTitleFill + 1 + 10 + 5 == kPageWidth);
+// A column's space, an 18-position name, the 5-position number and a space.
+static_assert(1 + static_cast<int>(kShownName) + kNumberWidth + 1 == kColumnWidth);
+
+constexpr std::array<std::string_view, 3> kHeadings = {"Llamadores", "Uploaders", "Downloaders"};
+
+// A heading's column: a space, the heading in bold, and spaces to the column's end.
+std::string HeadingColumn(const ReportStyle& style, std::string_view heading) {
+  return Joined({" ", style.bold, heading, style.reset,
+                 SpaceText(kColumnWidth - 1 - static_cast<int>(heading.size()))});
+}
 
 std::string ColumnsLine(char left, char joint, char right) {
   return FramedLine(left, kHorizontal, {kColumnWidth, kColumnWidth, kColumnWidth}, joint, right);
@@ -32,20 +48,16 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
                  {FramedLine(kTopLeft, kHorizontal, {kPageWidth - 2}, ' ', kTopRight)}, true);
   out.WritePlain(kReportChannel,
                  {v, " ", shades, " ", style.bold, "Ranking de ", ShownName(inputs.bbsName), " ",
-                  style.reset,
-                  RepeatText(kTitleFill - TextLength(inputs.bbsName), kDarkShade), " ", style.bold,
-                  DateStamp(inputs.host), style.reset, " ", shades, " ", v},
+                  style.reset, RepeatText(kTitleFill - TextLength(inputs.bbsName), kDarkShade), " ",
+                  style.bold, DateStamp(inputs.host), style.reset, " ", shades, " ", v},
                  true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kDownTee, kRightTee)}, true);
   out.WritePlain(kReportChannel,
-                 {v, " ", style.bold, "Llamadores", style.reset, "              ", v, " ",
-                  style.bold, "Uploaders", style.reset, "               ", v, " ", style.bold,
-                  "Downloaders", style.reset, "             ", v},
+                 {v, HeadingColumn(style, kHeadings[0]), v, HeadingColumn(style, kHeadings[1]), v,
+                  HeadingColumn(style, kHeadings[2]), v},
                  true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kCross, kRightTee)}, true);
 }
-
-constexpr int kNumberWidth = 5;
 
 void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
   const std::string nameField = Joined({"\\", SpaceText(kShownName - 2), "\\"});
@@ -62,9 +74,9 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
     bool blinks = row == 1 && entry.IsFilledFor(category);
     std::string_view rowMark = blinks ? std::string_view(style.blink) : std::string_view();
     bool last = column + 1 == kSummaryColumns.size();
-    std::string fieldTemplate = Joined({leads[column], style.bold, rowMark, nameField, style.reset,
-                                        RepeatText(kNumberWidth, '#'), last ? " " : "",
-                                        last ? v : ""});
+    std::string fieldTemplate =
+        Joined({leads[column], style.bold, rowMark, nameField, style.reset,
+                RepeatText(kNumberWidth, '#'), last ? " " : "", last ? v : ""});
     inputs.channels.WriteFormatted(kReportChannel, fieldTemplate,
                                    {ShownName(entry.Name()), entry.Counter(category)}, last);
   }
@@ -73,17 +85,13 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
 }  // namespace
 
 void WriteSummaryReport(const ReportInputs& inputs, ReportVariant variant) {
-  std::string_view fileName = variant == ReportVariant::kPlain ? "Inicial.Asc" : "Inicial.Ans";
-  std::string path = ReportPath(inputs, fileName);
-  inputs.showProgress(path);  // before the open, so that a failing open follows its name
-  OpenReportFile(inputs, path);
-  ReportStyle style = SelectReportStyle(variant);
-  WriteHeader(inputs, style);
-  for (int row = 1; row <= kRankRows; ++row) WriteRow(inputs, style, row);
-  inputs.channels.WritePlain(kReportChannel, {ColumnsLine(kBottomLeft, kUpTee, kBottomRight)},
-                             true);
-  WritePageFooter(inputs.channels, kReportChannel);
-  inputs.channels.CloseChannel(kReportChannel);
+  WriteReportFile(inputs, variant, "Inicial.Asc", "Inicial.Ans", [&](const ReportStyle& style) {
+    WriteHeader(inputs, style);
+    for (int row = 1; row <= kRankRows; ++row) WriteRow(inputs, style, row);
+    inputs.channels.WritePlain(kReportChannel, {ColumnsLine(kBottomLeft, kUpTee, kBottomRight)},
+                               true);
+    WritePageFooter(inputs.channels, kReportChannel);
+  });
 }
 
 }  // namespace galdern

@@ -100,7 +100,8 @@ TEST_F(SummaryReportTest, AnUnreachedFirstPlaceHasNoBlink) {
 // The BBS name goes into the title as the user names do: no byte of it acts on a terminal.
 TEST_F(SummaryReportTest, ControlBytesOfTheBbsNameAreWrittenAsSpaces) {
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
-    std::vector<std::string> lines = SplitLines(Write(RankTable{}, variant, "\x1B[5mLa\x07\x7F\xA4"));
+    std::vector<std::string> lines =
+        SplitLines(Write(RankTable{}, variant, "\x1B[5mLa\x07\x7F\xA4"));
     EXPECT_THAT(lines[1], ::testing::HasSubstr("Ranking de  [5mLa  \xA4 "));
     EXPECT_EQ(lines[1].find('\x7F'), std::string::npos);
   }

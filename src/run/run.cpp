@@ -88,13 +88,15 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
     ShowProgress(channels, name);
   };
   // The reports' directories: their files are new each night, only the way to them is found.
-  WarnOfNamesakes(host, settings.outputDir,
-                  dos_names::DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
+  WarnOfNamesakes(
+      host, settings.outputDir,
+      dos_names::DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
   // Each widened field once, though both variants of a report, and every page a user stands
   // on, show it.
   std::set<std::tuple<std::string, std::string, Category>> told;
   auto noteWideField = [&host, &told](const WideField& field) {
-    auto key = std::tuple(std::string(field.report), std::string(field.entry.Name()), field.measure);
+    auto key =
+        std::tuple(std::string(field.report), std::string(field.entry.Name()), field.measure);
     if (told.insert(key).second) host.WriteDiagnostic(WideFieldWarning(field));
   };
   ReportInputs inputs{host,

@@ -79,9 +79,10 @@ TEST_F(RunTest, WithoutConfigRaEverythingIsInTheCurrentDirectory) {
   WriteFile("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_EQ(host.console, CompleteConsole(""));
-  EXPECT_THAT(host.diagnostics, ::testing::StartsWith("galdern: Config.Ra: none in " +
-                                  std::filesystem::current_path().string() +
-                                  " (the directory galdern runs in); its settings are read as empty\n"));
+  EXPECT_THAT(host.diagnostics,
+              ::testing::StartsWith(
+                  "galdern: Config.Ra: none in " + std::filesystem::current_path().string() +
+                  " (the directory galdern runs in); its settings are read as empty\n"));
   EXPECT_FALSE(std::filesystem::exists("Config.Ra")) << "nothing the run did not make is made";
   for (const char* report : kReports) EXPECT_TRUE(std::filesystem::exists(report)) << report;
 }

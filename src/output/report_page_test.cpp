@@ -1,0 +1,36 @@
+#include "output/report_page.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/test_util.h"
+
+namespace galdern {
+namespace {
+
+TEST(DateStampTest, DayMonthYear) {
+  testing::TestHost host;
+  const std::pair<Date, std::string_view> cases[] = {
+      {{2001, 3, 7}, "07/03/2001"}, {{2000, 1, 1}, "01/01/2000"}, {{1999, 12, 31}, "31/12/1999"}};
+  for (const auto& [date, stamp] : cases) {
+    host.date = date;
+    EXPECT_EQ(DateStamp(host), stamp);
+  }
+}
+
+TEST(WritePageFooterTest, MarkLineAndPauseLine) {
+  testing::TestHost host;
+  Channels channels(host);
+  channels.OpenForOutput("CONS:", kConsoleChannel);
+  WritePageFooter(channels, kConsoleChannel);
+  EXPECT_EQ(host.console, std::string(73, ' ') + "@vyn\r\n pulse <Enter>... \x01\r\n");
+}
+
+// Every byte a terminal acts on, the first and the last of the control range and DEL; the bytes
+// beside them stay.
+TEST(ShownNameTest, ControlBytesAndDeleteBecomeSpacesOthersStay) {
+  EXPECT_EQ(ShownName(std::string("a\x00\x01\x18\x1A\x1B\x1F b\x7F\x7E\x80\x20\xFF", 14)),
+            std::string("a       b \x7E\x80\x20\xFF"));
+}
+
+}  // namespace
+}  // namespace galdern
