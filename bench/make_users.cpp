@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   }
   long records = std::strtol(argv[1], nullptr, 10);
   std::mt19937 random(2026);
-  std::vector<galdern::fixture::UserFixture> users;
+  std::vector<galdern::kit::UserFixture> users;
   for (long r = 0; r < records; ++r) {
-    galdern::fixture::UserFixture user;
+    galdern::kit::UserFixture user;
     user.name = "Usuario " + std::to_string(r);
     std::geometric_distribution<std::int32_t> activity(0.002);
     user.calls = activity(random);
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     user.messages = static_cast<std::uint16_t>(activity(random) / 2);
     users.push_back(user);
   }
-  galdern::fixture::BbsLayout layout;
-  galdern::fixture::WriteBbs(argv[2], layout, users);
+  galdern::kit::BbsLayout layout;
+  galdern::kit::WriteBbs(argv[2], layout, users);
   return 0;
 }

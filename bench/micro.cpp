@@ -13,7 +13,7 @@ namespace {
 using namespace galdern;
 
 std::string UserFile(int records) {
-  std::vector<fixture::UserFixture> users;
+  std::vector<kit::UserFixture> users;
   for (int r = 0; r < records; ++r) {
     users.push_back({"Usuario " + std::to_string(r),
                      r * 7919 % 1000,
@@ -24,11 +24,11 @@ std::string UserFile(int records) {
                      static_cast<std::uint16_t>(r % 300),
                      {}});
   }
-  return fixture::EncodeUserFile(users);
+  return kit::EncodeUserFile(users);
 }
 
 void BM_ScanAndRank(benchmark::State& state) {
-  memory::MemoryHost host;
+  kit::MemoryHost host;
   host.files["users.bbs"] = UserFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     RankTable table;
@@ -41,7 +41,7 @@ BENCHMARK(BM_ScanAndRank)->Arg(1000)->Arg(32767);
 
 template <void (*kWrite)(const ReportInputs&, ReportVariant)>
 void BM_RenderReport(benchmark::State& state) {
-  memory::MemoryHost host;
+  kit::MemoryHost host;
   host.files["users.bbs"] = UserFile(1000);
   RankTable table;
   ScanUserFile(host, "users.bbs", table);

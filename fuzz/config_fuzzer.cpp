@@ -20,7 +20,7 @@ std::string Expected(const std::string& file, std::size_t offset, std::size_t ro
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  galdern::memory::MemoryHost host;
+  galdern::kit::MemoryHost host;
   std::string& file = host.files["Config.Ra"];
   file.assign(reinterpret_cast<const char*>(data), size);
   galdern::SiteSettings settings = galdern::ReadSiteSettings(host);

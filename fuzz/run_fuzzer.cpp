@@ -18,13 +18,12 @@
 namespace {
 
 using galdern::fuzz::Check;
-using galdern::fuzz::Lines;
 
 using namespace galdern;
 namespace fs = std::filesystem;
 
 // The fuzzer needs no disk syncs.
-class QuietHost final : public DelegatingHost {
+class QuietHost final : public kit::DelegatingHost {
  public:
   void SyncToDisk(SourceLocation) override {}
 };
@@ -39,7 +38,8 @@ void KeepInside(std::string& config, std::size_t offset) {
 }
 
 void CheckPages(const std::string& bytes, std::size_t pages, std::string_view pageStart) {
-  std::vector<std::string> lines = Lines(bytes);
+  Check(bytes.ends_with("\r\n"));
+  std::vector<std::string> lines = kit::SplitLines(bytes);
   Check(lines.size() == 18 * pages);
   for (std::size_t page = 0; page < pages; ++page) {
     Check(lines[18 * page].starts_with(pageStart));
@@ -51,17 +51,16 @@ void CheckPages(const std::string& bytes, std::size_t pages, std::string_view pa
   }
 }
 
-void CheckReport(const fs::path& path, bool bbsNameBreaksLines) {
+// Whatever Config.Ra holds, the BBS name among it, every report has its pages whole.
+void CheckReport(const fs::path& path) {
   std::string name = path.filename().string();
-  std::string bytes = fixture::ReadFile(path);
+  std::string bytes = kit::ReadFile(path);
   bool ansi = name.ends_with(".Ans");
-  std::string pageStart = ansi ? "\x1B[2J" : "\x0C";
+  std::string pageStart = ansi ? "\x1B[2J\x1B[H" : "\x0C";
   if (name.ends_with("Ranking.Asc") || name.ends_with("Ranking.Ans")) {
     CheckPages(bytes, 6, pageStart + " \xDA");
-  } else if (!bbsNameBreaksLines) {
-    CheckPages(bytes, 1, pageStart + "\xDA");
   } else {
-    Check(bytes.ends_with(" pulse <Enter>... \x01\r\n"));
+    CheckPages(bytes, 1, pageStart + "\xDA");
   }
 }
 
@@ -79,26 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::path dir = mkdtemp(pattern.data());
   fs::path previous = fs::current_path();
   fs::current_path(dir);
-  fixture::WriteFile("Config.Ra", config);
-  fixture::WriteFile("users.bbs", users);
+  kit::WriteFile("Config.Ra", config);
+  kit::WriteFile("users.bbs", users);
 
   QuietHost host;
   int status = Run(host);
   Check(status == kExitComplete || status == kExitUserFileMissing || status == kExitFailure);
-  Check(fixture::ReadFile("Config.Ra") == config);
-  Check(fixture::ReadFile("users.bbs") == users);
+  Check(kit::ReadFile("Config.Ra") == config);
+  Check(kit::ReadFile("users.bbs") == users);
 
-  std::string bbsName =
-      config.size() > 1258
-          ? config.substr(1259, std::min<std::size_t>(static_cast<unsigned char>(config[1258]), 30))
-          : "";
-  bool breaksLines = bbsName.find_first_of("\r\n") != std::string::npos;
   std::size_t reports = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
     for (const char* report : {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc", "Inicial.Ans"}) {
       if (name.ends_with(report) && entry.is_regular_file()) {
-        CheckReport(entry.path(), breaksLines);
+        CheckReport(entry.path());
         ++reports;
       }
     }

@@ -33,7 +33,7 @@ void CheckInvariants(const RankTable& table) {
 }
 
 void CheckModel(const RankTable& table, const std::string& file) {
-  fixture::ModelTable model = fixture::ModelTopTen(file);
+  kit::ModelTable model = kit::ModelTopTen(file);
   for (Category category : kCategories) {
     const auto& column = model[static_cast<std::size_t>(category) - 1];
     for (std::size_t row = 0; row < column.size(); ++row) {
@@ -50,7 +50,7 @@ void CheckModel(const RankTable& table, const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  memory::MemoryHost host;
+  kit::MemoryHost host;
   std::string& file = host.files["users.bbs"];
   file.assign(reinterpret_cast<const char*>(data), size);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace galdern::console_text {
+namespace galdern::kit {
 
 inline constexpr std::string_view kOpening =
     "\r\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\r\n"
@@ -42,4 +42,4 @@ inline std::string MaskLines(const std::string& console) {
   return std::regex_replace(console, kLocation, " at address $1:####\r\n");
 }
 
-}  // namespace galdern::console_text
+}  // namespace galdern::kit

@@ -7,7 +7,10 @@
 
 #include "host/host.h"
 
-namespace galdern {
+namespace galdern::kit {
+
+// The date every test double shows: the 7th of March 2001, as in the golden files.
+inline constexpr Date kFixedDate{2001, 3, 7};
 
 // A file that hands every call to the real one; a test double overrides what it changes.
 class DelegatingFile : public File {
@@ -32,7 +35,7 @@ class DelegatingFile : public File {
 
 class DelegatingHost : public Host {
  public:
-  Date date{2001, 3, 7};
+  Date date = kFixedDate;
   std::string console;
   std::string diagnostics;
 
@@ -71,4 +74,4 @@ class DelegatingHost : public Host {
   std::unique_ptr<Host> real_ = MakeSystemHost();
 };
 
-}  // namespace galdern
+}  // namespace galdern::kit

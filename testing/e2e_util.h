@@ -27,7 +27,7 @@
 namespace galdern::e2e {
 
 namespace fs = std::filesystem;
-using namespace console_text;
+using namespace kit;
 
 // The words of GALDERN_RUNNER, the emulator that runs the programs under test ("wine", or
 // "qemu-aarch64 -L /usr/aarch64-linux-gnu"); none for a program of this machine.
@@ -76,33 +76,8 @@ inline bool UnderQemu() {
   } while (0)
 
 // A fresh BBS directory that anyone may enter, so that an unprivileged run can use it too.
-class BbsDir {
- public:
-  BbsDir() {
-    std::string pattern = (fs::temp_directory_path() / "galdern-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms::all);
-  }
-  ~BbsDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+using BbsDir = TempDir;
 
-  void Write(const std::string& name, std::string_view bytes) const {
-    fixture::WriteFile(path_ / name, bytes);
-  }
-  std::string Read(const std::string& name) const { return fixture::ReadFile(path_ / name); }
-  bool Has(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
-
- private:
-  fs::path path_;
-};
-
-// kFullNonBlocking: a pipe of 4 KiB, full when the run starts and non-blocking (the flag belongs
-// to the open file, which an event loop shares), read only after half a second.
 enum class Console { kPipe, kClosed, kReaderGone, kTerminal, kFullNonBlocking };
 
 struct RunOptions {
@@ -284,7 +259,7 @@ inline std::string AsShown(std::string_view cp437) {
     std::string piece(cp437.substr(start, end - start));
     std::erase(piece, '\x07');
     std::erase(piece, '\xFF');
-    shown += fixture::FromCp437(piece);
+    shown += kit::FromCp437(piece);
     if (end == cp437.size()) break;
     shown += "\r\n";
     start = end + 2;
@@ -310,11 +285,11 @@ inline std::string TodayStamp() {
 }
 
 // Config.Ra with the three settings and users.bbs in the BBS directory.
-inline void LayOut(const BbsDir& dir, const fixture::ConfigFixture& config,
-                   const std::vector<fixture::UserFixture>& users = fixture::GoldenUsers(),
+inline void LayOut(const BbsDir& dir, const kit::ConfigFixture& config,
+                   const std::vector<kit::UserFixture>& users = kit::GoldenUsers(),
                    const std::string& usersFile = "users.bbs") {
-  dir.Write("Config.Ra", fixture::EncodeConfig(config));
-  dir.Write(usersFile, fixture::EncodeUserFile(users));
+  dir.Write("Config.Ra", kit::EncodeConfig(config));
+  dir.Write(usersFile, kit::EncodeUserFile(users));
 }
 
 // A file's bytes and modification time, to show that a run left it alone.
@@ -326,7 +301,7 @@ struct FileState {
 
 inline FileState StateOf(const fs::path& path) {
   std::error_code missing;
-  return {fixture::ReadFile(path), fs::last_write_time(path, missing)};
+  return {kit::ReadFile(path), fs::last_write_time(path, missing)};
 }
 
 }  // namespace galdern::e2e

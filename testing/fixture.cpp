@@ -1,10 +1,12 @@
 #include "testing/fixture.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace galdern::fixture {
+namespace galdern::kit {
 namespace {
 
 void PutFixed32(std::string& record, std::size_t offset, std::uint32_t value) {
@@ -190,4 +192,44 @@ std::string ReadFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-}  // namespace galdern::fixture
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos;
+       start = end + 2) {
+    lines.emplace_back(bytes.substr(start, end - start));
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "galdern-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
+  path_ = pattern;
+  std::filesystem::permissions(path_, std::filesystem::perms::all);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& name, std::string_view bytes) const {
+  WriteFile(path_ / name, bytes);
+}
+
+std::string TempDir::Read(const std::string& name) const { return ReadFile(path_ / name); }
+
+bool TempDir::Has(const std::string& name) const {
+  return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+}
+
+CurrentTempDir::CurrentTempDir() : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(path());
+}
+
+CurrentTempDir::~CurrentTempDir() { std::filesystem::current_path(previous_); }
+
+}  // namespace galdern::kit

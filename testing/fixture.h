@@ -10,7 +10,7 @@
 
 #include "base/code_page.h"
 
-namespace galdern::fixture {
+namespace galdern::kit {
 
 using code_page::FromCp437;
 using code_page::ToCp437;
@@ -21,8 +21,8 @@ struct ConfigFixture {
   std::string outputDir;
   std::string userDir;
   std::string bbsName;
-  std::size_t length = 1289;
   std::string systemDir;  // the BBS's system directory, at offset 1056
+  std::size_t length = 1289;
 };
 
 std::string EncodeConfig(const ConfigFixture& config);
@@ -74,4 +74,36 @@ void WriteBbs(const std::filesystem::path& directory, const BbsLayout& layout,
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
-}  // namespace galdern::fixture
+// Splits at CR LF; the bytes after the last line end, if any, are the last piece.
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+// A fresh directory that anyone may enter (so that a run as another user can use it too),
+// removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Has(const std::string& name) const;  // a dangling link counts
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A TempDir that is the current directory while it lives; the old one comes back at the end.
+class CurrentTempDir : public TempDir {
+ public:
+  CurrentTempDir();
+  ~CurrentTempDir();
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace galdern::kit

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "host/host.h"
+#include "testing/delegating_host.h"
 
-namespace galdern::memory {
+namespace galdern::kit {
 
 class MemoryFile final : public File {
  public:
@@ -72,7 +73,7 @@ class MemoryHost final : public Host {
   void WriteDiagnostic(std::string_view) override {}
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}
-  Date Today() override { return {2001, 3, 7}; }
+  Date Today() override { return kFixedDate; }
 };
 
-}  // namespace galdern::memory
+}  // namespace galdern::kit

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace galdern::fixture {
+namespace galdern::kit {
 namespace {
 
 std::int64_t Byte(std::string_view record, std::size_t at) {
@@ -46,4 +46,4 @@ ModelTable ModelTopTen(std::string_view userFile) {
   return table;
 }
 
-}  // namespace galdern::fixture
+}  // namespace galdern::kit

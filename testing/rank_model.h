@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace galdern::fixture {
+namespace galdern::kit {
 
 struct ModelEntry {
   std::string name;  // 35 bytes, padded with spaces
@@ -20,4 +20,4 @@ using ModelTable = std::array<std::vector<ModelEntry>, 6>;
 
 ModelTable ModelTopTen(std::string_view userFile);
 
-}  // namespace galdern::fixture
+}  // namespace galdern::kit

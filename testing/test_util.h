@@ -17,31 +17,7 @@
 #include "testing/delegating_host.h"
 #include "testing/fixture.h"
 
-namespace galdern::testing {
-
-// A fresh directory that the test works in; removed, and the old directory restored, at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("galdern-" + std::to_string(random()) + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~TempDir() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
+namespace galdern::kit {
 
 // A file that takes only as many bytes as the disk has room for.
 class FillingFile final : public DelegatingFile {
@@ -114,7 +90,7 @@ inline std::string Readable(std::string_view bytes) {
     } else if (c < 0x80) {
       shown += static_cast<char>(c);
     } else {
-      shown += fixture::FromCp437(std::string(1, static_cast<char>(c)));
+      shown += kit::FromCp437(std::string(1, static_cast<char>(c)));
     }
   }
   return shown;
@@ -166,19 +142,7 @@ inline std::string WriteReportFile(void (*write)(const ReportInputs&, ReportVari
   ReportInputs inputs{host, channels, table,
                       "",   bbsName,  [&shown](std::string_view name) { shown = name; }};
   write(inputs, variant);
-  return fixture::ReadFile(shown);
+  return kit::ReadFile(shown);
 }
 
-// Splits at CR LF; the bytes after the last line end, if any, are the last piece.
-inline std::vector<std::string> SplitLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos;
-       start = end + 2) {
-    lines.emplace_back(bytes.substr(start, end - start));
-  }
-  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
-  return lines;
-}
-
-}  // namespace galdern::testing
+}  // namespace galdern::kit

@@ -99,7 +99,7 @@ std::size_t Columns(const std::string& utf8) {
 TEST(CallerTerminalTest, EveryAnsiPageStartsOnTheTopRowWithItsFrameWhole) {
   if (!HasTmux()) GTEST_SKIP() << "needs tmux";
   BbsDir dir;
-  std::vector<fixture::UserFixture> users = {{"Sysop"}};
+  std::vector<kit::UserFixture> users = {{"Sysop"}};
   for (int i = 1; i <= 12; ++i) {
     users.push_back({"Usuario " + std::to_string(i), 100 - i, i, 2 * i, 1000 * i, 500 + i, 7});
   }
@@ -113,7 +113,7 @@ TEST(CallerTerminalTest, EveryAnsiPageStartsOnTheTopRowWithItsFrameWhole) {
     EXPECT_EQ(pages.size(), std::string(report) == "Ranking.Ans" ? 6u : 1u);
     for (std::size_t page = 0; page < pages.size(); ++page) {
       SCOPED_TRACE(std::string(report) + ", page " + std::to_string(page + 1));
-      fixture::WriteFile(dir / "shown", menu + AsReceived(pages[page]));
+      kit::WriteFile(dir / "shown", menu + AsReceived(pages[page]));
       std::vector<std::string> rows = terminal.Show(dir / "shown");
       ASSERT_GE(rows.size(), 18u);
       EXPECT_THAT(rows[0], ::testing::MatchesRegex(" ?\u250C(\u2500)+\u2510")) << "the top border";

@@ -16,7 +16,7 @@ using ::testing::StartsWith;
 
 struct DiagnosticCase {
   const char* failure;
-  fixture::ConfigFixture config;
+  kit::ConfigFixture config;
   std::function<void(const BbsDir&)> prepare;
   int status;
   std::string line;    // on a POSIX host
@@ -34,7 +34,7 @@ TEST(DiagnosticTest, EveryFailedRunNamesItsFileAndTheReason) {
        "galdern: NOWHERE\\Ranking.Asc (NOWHERE/Ranking.Asc): No such file or directory",
        "galdern: NOWHERE\\Ranking.Asc"},
       {"a DOS report directory beneath the system directory that is missing",
-       {"E:\\BBS\\ANSI\\", "", "X", 1289, "E:\\BBS\\"},
+       {"E:\\BBS\\ANSI\\", "", "X", "E:\\BBS\\"},
        none,
        2,
        "galdern: E:\\BBS\\ANSI\\Ranking.Asc (ANSI/Ranking.Asc): No such file or directory",
@@ -128,10 +128,9 @@ TEST(DosNameTest, NamesThatLeaveTheSystemDirectoryAreNotWritten) {
     BbsDir dir;
     fs::create_directories(dir / "inner/bbs");
     const BbsDir& bbs = dir;
-    fixture::WriteFile(bbs / "inner/bbs/Config.Ra",
-                       fixture::EncodeConfig({c.outputDir, "", "X", 1289, "E:\\BBS\\"}));
-    fixture::WriteFile(bbs / "inner/bbs/users.bbs",
-                       fixture::EncodeUserFile(fixture::GoldenUsers()));
+    kit::WriteFile(bbs / "inner/bbs/Config.Ra",
+                   kit::EncodeConfig({c.outputDir, "", "X", "E:\\BBS\\"}));
+    kit::WriteFile(bbs / "inner/bbs/users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     RunResult run = RunGaldern(dir, {.shell = "cd inner/bbs && eval \"$GALDERN\""});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, c.outputDir, "Device unavailable")));
@@ -141,7 +140,7 @@ TEST(DosNameTest, NamesThatLeaveTheSystemDirectoryAreNotWritten) {
   }
   BbsDir beneath;  // a name that climbs back in stays beneath the system directory
   fs::create_directory(beneath / "txt");
-  LayOut(beneath, {"E:\\BBS\\MSG\\..\\TXT\\", "", "X", 1289, "E:\\BBS\\"});
+  LayOut(beneath, {"E:\\BBS\\MSG\\..\\TXT\\", "", "X", "E:\\BBS\\"});
   EXPECT_EQ(RunGaldern(beneath).status, 0);
   EXPECT_TRUE(beneath.Has("txt/Inicial.Ans"));
 }
@@ -159,7 +158,7 @@ TEST(DiagnosticTest, AFileSizeLimitNamesTheReportThatDidNotFit) {
   if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "needs prlimit";
   BbsDir dir;
   fs::create_directory(dir / "ansi");
-  LayOut(dir, {"E:\\BBS\\ANSI\\", "", "Mi BBS", 1289, "E:\\BBS\\"});
+  LayOut(dir, {"E:\\BBS\\ANSI\\", "", "Mi BBS", "E:\\BBS\\"});
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
   EXPECT_EQ(run.status, 2);
   // Named as every other diagnostic names a file: as stored, and as the host opened it.

@@ -243,8 +243,8 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
     SCOPED_TRACE(c.situation);
     if (c.shell != plain && std::system("command -v strace >/dev/null") != 0) continue;
     BbsDir dir;
-    dir.Write("CONFIG.RA", fixture::EncodeConfig({c.outputDir, "", "X"}));
-    dir.Write("USERS.BBS", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    dir.Write("CONFIG.RA", kit::EncodeConfig({c.outputDir, "", "X"}));
+    dir.Write("USERS.BBS", kit::EncodeUserFile(kit::GoldenUsers()));
     fs::create_directory(dir / "out");
     dir.Write("out/RANKING.ASC", "yesterday");
     const auto writeAndEnter = fs::perms::owner_write | fs::perms::owner_exec |
@@ -310,8 +310,8 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
     BbsDir dir;
     // The user file's path is lower-cased: finding Msg takes a listing of the BBS directory.
     fs::create_directory(dir / "Msg");
-    dir.Write("Config.Ra", fixture::EncodeConfig({"", "E:\\BBS\\MSG\\", "X", 1289, "E:\\BBS\\"}));
-    dir.Write("Msg/users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    dir.Write("Config.Ra", kit::EncodeConfig({"", "E:\\BBS\\MSG\\", "X", "E:\\BBS\\"}));
+    dir.Write("Msg/users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     RunResult run = RunGaldern(dir, {.shell = Traced(c.trace)});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.last));
@@ -345,7 +345,7 @@ TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     BbsDir dir;
-    dir.Write("Config.Ra", fixture::EncodeConfig({"", "", "X"}));
+    dir.Write("Config.Ra", kit::EncodeConfig({"", "", "X"}));
     c.make(dir / "users.bbs");
     RunResult run = RunWithin(dir, 20);
     EXPECT_EQ(run.status, c.status);
@@ -531,7 +531,7 @@ TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
 TEST_F(KeyPromptTest, TheErrorLineRingsTheBellOfATerminal) {
   SKIP_UNDER_WINE();
   LayOutWith("");
-  dir.Write("Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  dir.Write("Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
   config = StateOf(dir / "Config.Ra");
   pid_t child = Start(true);
   std::string seen;
@@ -548,7 +548,7 @@ TEST_F(KeyPromptTest, TheErrorLineRingsTheBellOfATerminal) {
 TEST_F(KeyPromptTest, NoBellInALogEvenWhenTheInputIsATerminal) {
   SKIP_UNDER_WINE();
   LayOutWith("");
-  dir.Write("Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  dir.Write("Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
   config = StateOf(dir / "Config.Ra");
   pid_t child = Start(false);
   int status = 0;

@@ -23,8 +23,8 @@ class NasShareTest : public ::testing::Test {
     if (!RunningAsRoot()) GTEST_SKIP() << "a mount namespace of its own needs root";
     fs::create_directories(dir / "share/txt");
     fs::create_directory(dir / "mnt");
-    fixture::WriteFile(dir / "share/Config.Ra", fixture::EncodeConfig({"TXT\\", "", "Mi BBS"}));
-    fixture::WriteFile(dir / "share/users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    kit::WriteFile(dir / "share/Config.Ra", kit::EncodeConfig({"TXT\\", "", "Mi BBS"}));
+    kit::WriteFile(dir / "share/users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
   }
 
   // Mounts the share, runs `before` and then the program in mnt/, and unmounts it again; the
@@ -61,7 +61,7 @@ TEST_F(NasShareTest, AWholeBbsOnTheShareCompletes) {
   EXPECT_LT(took, 5) << "the run waited for its own locks";
   for (const char* report : kReports) {
     std::string path = std::string("txt/") + report;
-    EXPECT_EQ(fixture::ReadFile(dir / "share" / path), local.Read(path)) << path;
+    EXPECT_EQ(kit::ReadFile(dir / "share" / path), local.Read(path)) << path;
   }
   EXPECT_FALSE(fs::exists(dir / "mnt/txt")) << "the share was not unmounted";
 }
@@ -71,11 +71,11 @@ TEST_F(NasShareTest, AWholeBbsOnTheShareCompletes) {
 TEST_F(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
   for (const char* kind : {"flock", "fcntl", "ofd"}) {
     SCOPED_TRACE(kind);
-    fixture::WriteFile(dir / "share/txt/Inicial.Asc", "old");
+    kit::WriteFile(dir / "share/txt/Inicial.Asc", "old");
     auto [run, took] = RunOnShare("\"" GALDERN_HOLD_LOCK_BINARY "\" " + std::string(kind) +
                                   " mnt/txt/Inicial.Asc 30 > held & holder=$!; "
                                   "until [ -s held ]; do sleep 0.01; done; ");
-    EXPECT_EQ(fixture::ReadFile(dir / "held"), "held\n");
+    EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")));
     EXPECT_EQ(run.errors,
@@ -83,7 +83,7 @@ TEST_F(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
               "program for 10 seconds\n");
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 25);
-    EXPECT_EQ(fixture::ReadFile(dir / "share/txt/Inicial.Asc"), "old");
+    EXPECT_EQ(kit::ReadFile(dir / "share/txt/Inicial.Asc"), "old");
     EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
   }
 }

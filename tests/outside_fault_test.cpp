@@ -310,7 +310,7 @@ TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
   };
   for (const auto& make : makers) {
     BbsDir bbs;
-    bbs.Write("users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    bbs.Write("users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     make(bbs / "Config.Ra");
     RunResult run = RunWithin(bbs, 20);
     EXPECT_EQ(run.status, 2);

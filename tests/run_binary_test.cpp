@@ -11,8 +11,8 @@
 namespace galdern::e2e {
 namespace {
 
-using fixture::EncodeUserFile;
-using fixture::ReadFile;
+using kit::EncodeUserFile;
+using kit::ReadFile;
 
 // The golden file with its date replaced by the one the run used (taken before or after it).
 ::testing::AssertionResult MatchesGolden(const std::string& written, const std::string& report,
@@ -108,7 +108,7 @@ TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
     SCOPED_TRACE(c.file);
     BbsDir dir;
     fs::create_directory(dir / "Msg");
-    dir.Write("Config.Ra", fixture::EncodeConfig({"", "MSG\\", "X"}));
+    dir.Write("Config.Ra", kit::EncodeConfig({"", "MSG\\", "X"}));
     dir.Write("Msg/users.bbs", c.bytes);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 0);
@@ -207,11 +207,11 @@ TEST(ConsoleTest, TheLinesOfARunInUtf8) {
                                          " \u25A0 Generando... Ranking.Ans\r\n"
                                          " \u25A0 Generando... Inicial.Asc\r\n"
                                          " \u25A0 Generando... Inicial.Ans\r\n\r\n");
-  dir.Write("Config.Ra", fixture::EncodeConfig({"", "\x1B[2J\x07\x8E\\", "X"}));
+  dir.Write("Config.Ra", kit::EncodeConfig({"", "\x1B[2J\x07\x8E\\", "X"}));
   EXPECT_EQ(RunGaldern(dir).console,
             opening + " ** error: El archivo \"\u2190[2j\u2022\u00C4\\users.bbs\" no existe.\r\n")
       << "no escape sequence, and the setting's bell shows as its picture";
-  dir.Write("Config.Ra", fixture::EncodeConfig({"\x01\x1B[31m\x7F\\", "", "X"}));
+  dir.Write("Config.Ra", kit::EncodeConfig({"\x01\x1B[31m\x7F\\", "", "X"}));
   EXPECT_EQ(MaskLocations(RunGaldern(dir).console),
             opening + " \u25A0 Generando... \u263A\u2190[31m\u2302\\Ranking.Asc\r\n" +
                 ReportLine("Bad file name"));
@@ -234,7 +234,7 @@ TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
   for (const Case& c : cases) {
     BbsDir dir;
     for (const std::string& made : c.directories) fs::create_directories(dir / made);
-    LayOut(dir, {c.outputDir, c.userDir, "X"}, fixture::GoldenUsers(), c.usersFile);
+    LayOut(dir, {c.outputDir, c.userDir, "X"}, kit::GoldenUsers(), c.usersFile);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 0) << c.outputDir;
     EXPECT_EQ(run.console, AsShown(CompleteConsole(c.outputDir)));
@@ -258,8 +258,8 @@ TEST(CompleteRunTest, AReportLinkedToAFileNotYetThereCreatesIt) {
 
 TEST(CompleteRunTest, UpperCaseConfigAndUserFilesOfADosDisk) {
   BbsDir dir;
-  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "DOS"}));
-  dir.Write("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("CONFIG.RA", kit::EncodeConfig({"", "", "DOS"}));
+  dir.Write("USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
@@ -275,7 +275,7 @@ std::string NoConfigNotice(const BbsDir& dir) {
 
 TEST(NoConfigTest, TheCurrentDirectoryServesAndNoConfigRaIsMade) {
   BbsDir dir;
-  dir.Write("users.bbs", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("users.bbs", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
@@ -295,7 +295,7 @@ TEST(NoConfigTest, NoConfigRaAppearsWhateverTheRunsOutcome) {
     int status;
   };
   auto users = [](const BbsDir& d) {
-    d.Write("users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
+    d.Write("users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
   };
   const Case cases[] = {
       {"an empty directory: users.bbs is missing", [](const BbsDir&) {}, 1},
@@ -330,12 +330,12 @@ TEST(NoConfigTest, NoConfigRaAppearsWhateverTheRunsOutcome) {
 // none waits for the user file, is never touched, however that run ends.
 TEST(NoConfigTest, AConfigRaPutInPlaceWhileARunGoesIsNeverTouched) {
   SKIP_UNDER_WINE();  // flock(1) holds the user file
-  const std::string own = fixture::EncodeConfig({"", "", "La Cueva"});
+  const std::string own = kit::EncodeConfig({"", "", "La Cueva"});
   for (const char* put : {"mv", "cp"}) {
     for (bool reportFails : {false, true}) {
       SCOPED_TRACE(std::string(put) + (reportFails ? ", the first report fails" : ""));
       BbsDir dir;
-      dir.Write("users.bbs", EncodeUserFile(fixture::GoldenUsers()));
+      dir.Write("users.bbs", EncodeUserFile(kit::GoldenUsers()));
       dir.Write("own.cfg", own);
       if (reportFails) fs::create_directory(dir / "Ranking.Asc");
       std::string place = std::string(put) == "mv" ? "cp own.cfg new.cfg && mv new.cfg Config.Ra"
@@ -363,8 +363,8 @@ TEST(NoConfigTest, TheBbssOwnConfigCopiedInAfterARunInTheWrongPlaceIsUsed) {
   SKIP_UNDER_WINE();  // names that differ only in case are one name there
   BbsDir dir;
   EXPECT_EQ(RunGaldern(dir).status, 1);  // started in the wrong directory
-  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "DOS"}));
-  dir.Write("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("CONFIG.RA", kit::EncodeConfig({"", "", "DOS"}));
+  dir.Write("USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
@@ -377,7 +377,7 @@ TEST(NamesakeTest, SeveralFilesMatchingAnInputNameAreNamedOnTheStandardError) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
-  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "", "Otra"}));
+  dir.Write("CONFIG.RA", kit::EncodeConfig({"", "", "Otra"}));
   dir.Write("USERS.BBS", "");
   dir.Write("Users.Bbs", "");
   RunResult run = RunGaldern(dir);
@@ -395,9 +395,9 @@ TEST(NamesakeTest, WithoutAnExactMatchTheFirstInByteOrderIsUsed) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   fs::create_directory(dir / "msg");
-  dir.Write("CONFIG.RA", fixture::EncodeConfig({"", "MSG\\", "Primera"}));
-  dir.Write("config.ra", fixture::EncodeConfig({"", "MSG\\", "Segunda"}));
-  dir.Write("msg/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("CONFIG.RA", kit::EncodeConfig({"", "MSG\\", "Primera"}));
+  dir.Write("config.ra", kit::EncodeConfig({"", "MSG\\", "Segunda"}));
+  dir.Write("msg/USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   dir.Write("msg/Users.bbs", "");
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
@@ -417,8 +417,8 @@ TEST(NamesakeTest, DirectoriesOnTheWayThatMatchSeveralEntriesAreNamed) {
   for (const char* made : {"MSG", "msg", "TXT", "txt", "TXT/Ansi", "TXT/ANSI"}) {
     fs::create_directory(dir / made);
   }
-  dir.Write("Config.Ra", fixture::EncodeConfig({"TXT\\ANSI\\", "MSG\\", "Mi BBS"}));
-  dir.Write("MSG/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("Config.Ra", kit::EncodeConfig({"TXT\\ANSI\\", "MSG\\", "Mi BBS"}));
+  dir.Write("MSG/USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   dir.Write("msg/users.bbs", EncodeUserFile({{"Sysop"}, {"Solo", 1, 1, 1, 1, 1, 1}}));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
@@ -440,9 +440,8 @@ TEST(NamesakeTest, ANamesakeBeneathTheSystemDirectoryIsNamed) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   fs::create_directory(dir / "MSGBASE");
-  dir.Write("Config.Ra",
-            fixture::EncodeConfig({"E:\\BBS\\", "E:\\BBS\\MSGBASE\\", "X", 1289, "E:\\BBS\\"}));
-  dir.Write("MSGBASE/USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  dir.Write("Config.Ra", kit::EncodeConfig({"E:\\BBS\\", "E:\\BBS\\MSGBASE\\", "X", "E:\\BBS\\"}));
+  dir.Write("MSGBASE/USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   dir.Write("MSGBASE/users.bbs", "");
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
@@ -489,7 +488,7 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"}, {{"Sysop"}, {"Ana", 1, 2, 3, 4, 5, 6}});
   fs::create_directory(dir / "missing");
-  fixture::WriteFile(dir / "missing/Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  kit::WriteFile(dir / "missing/Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
   const std::string tag = "galdern-e2e-" + std::to_string(getpid());
   const std::string script =
       "for d in /run/systemd /run/log /var/log/journal; do mkdir -p $d && "
@@ -554,7 +553,7 @@ TEST(CommandLineTest, TheUsageTellsTheExitStatusesAsRunsEnd) {
       << usage;
   BbsDir complete, missing, failing;
   LayOut(complete, {"", "", "X"});
-  missing.Write("Config.Ra", fixture::EncodeConfig({"", "NOWHERE\\", "X"}));
+  missing.Write("Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
   LayOut(failing, {"NOWHERE\\", "", "X"});
   EXPECT_EQ(std::to_string(RunGaldern(complete).status), said[1].str());
   EXPECT_EQ(std::to_string(RunGaldern(missing).status), said[2].str());
@@ -580,7 +579,7 @@ TEST(MissingUserFileTest, OneErrorLineWithItsBellAndNoReport) {
   };
   for (const auto& [userDir, path] : cases) {
     BbsDir dir;
-    dir.Write("Config.Ra", fixture::EncodeConfig({"", userDir, "X"}));
+    dir.Write("Config.Ra", kit::EncodeConfig({"", userDir, "X"}));
     dir.Write("Ranking.Asc", "an old report");
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 1);
@@ -606,7 +605,7 @@ TEST(OverflowTest, A32768RecordUserFileEndsTheRunBeforeAnyReport) {
 TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
   struct Case {
     std::string label;
-    fixture::ConfigFixture config;
+    kit::ConfigFixture config;
     std::vector<std::string> directories;
     std::string usersFile;
     int status;
@@ -621,63 +620,63 @@ TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
   };
   const Case cases[] = {
       {"a DOS installation",
-       {"C:\\RA\\TXT\\", "C:\\RA\\MSGBASE\\", "X", 1289, "C:\\RA\\"},
+       {"C:\\RA\\TXT\\", "C:\\RA\\MSGBASE\\", "X", "C:\\RA\\"},
        {"TXT", "MSGBASE"},
        "MSGBASE/USERS.BBS",
        0,
        complete("C:\\RA\\TXT\\"),
        "TXT/"},
       {"another letter case, \"/\" and no final separator",
-       {"c:/ra/txt/", "C:\\Ra\\Data\\", "X", 1289, "C:\\RA"},
+       {"c:/ra/txt/", "C:\\Ra\\Data\\", "X", "C:\\RA"},
        {"txt", "data"},
        "data/users.bbs",
        0,
        complete("c:/ra/txt/"),
        "txt/"},
       {"the reports in the system directory itself",
-       {"E:\\BBS\\", "e:\\bbs\\", "X", 1289, "E:\\BBS\\"},
+       {"E:\\BBS\\", "e:\\bbs\\", "X", "E:\\BBS\\"},
        {},
        "users.bbs",
        0,
        complete("E:\\BBS\\"),
        ""},
       {"a report directory on another drive",
-       {"Q:\\TXT\\", "E:\\BBS\\MSG\\", "X", 1289, "E:\\BBS\\"},
+       {"Q:\\TXT\\", "E:\\BBS\\MSG\\", "X", "E:\\BBS\\"},
        {"MSG", "TXT"},
        "MSG/users.bbs",
        2,
        Progress("Q:\\TXT\\Ranking.Asc") + ReportLine("Device unavailable"),
        ""},
       {"a mapped directory that is missing",
-       {"E:\\BBS\\ANSI\\", "E:\\BBS\\", "X", 1289, "E:\\BBS\\"},
+       {"E:\\BBS\\ANSI\\", "E:\\BBS\\", "X", "E:\\BBS\\"},
        {},
        "users.bbs",
        2,
        Progress("E:\\BBS\\ANSI\\Ranking.Asc") + ReportLine("Path not found"),
        ""},
       {"a mapped user file that is missing: the error line names it as stored",
-       {"", "E:\\BBS\\MSG\\", "X", 1289, "E:\\BBS\\"},
+       {"", "E:\\BBS\\MSG\\", "X", "E:\\BBS\\"},
        {"MSG", "OTHER"},
        "OTHER/users.bbs",
        1,
        missing("e:\\bbs\\msg\\users.bbs"),
        ""},
       {"a directory that only starts like it",
-       {"", "E:\\BBSX\\", "X", 1289, "E:\\BBS\\"},
+       {"", "E:\\BBSX\\", "X", "E:\\BBS\\"},
        {"X"},
        "X/users.bbs",
        1,
        missing("e:\\bbsx\\users.bbs"),
        ""},
       {"a relative system directory",
-       {"", "BBS\\MSG\\", "X", 1289, "BBS\\"},
+       {"", "BBS\\MSG\\", "X", "BBS\\"},
        {"MSG"},
        "MSG/users.bbs",
        1,
        missing("bbs\\msg\\users.bbs"),
        ""},
       {"a system directory past the end of a short Config.Ra",
-       {"", "E:\\BBS\\", "X", 1056, "E:\\BBS\\"},
+       {"", "E:\\BBS\\", "X", "E:\\BBS\\", 1056},
        {},
        "users.bbs",
        1,
@@ -688,7 +687,7 @@ TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
     SCOPED_TRACE(c.label);
     BbsDir dir;
     for (const std::string& made : c.directories) fs::create_directories(dir / made);
-    LayOut(dir, c.config, fixture::GoldenUsers(), c.usersFile);
+    LayOut(dir, c.config, kit::GoldenUsers(), c.usersFile);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.afterOpening));
@@ -728,7 +727,7 @@ TEST(RealBbsTest, ItsUserFileIsScannedAndRanked) {
   BbsDir dir;
   fs::create_directory(dir / "msg");
   fs::create_symlink(real / "USERS.BBS", dir / "msg/USERS.BBS");
-  dir.Write("Config.Ra", fixture::EncodeConfig({"", "MSG\\", "Real"}));
+  dir.Write("Config.Ra", kit::EncodeConfig({"", "MSG\\", "Real"}));
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));

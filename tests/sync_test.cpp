@@ -33,7 +33,7 @@ TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
                          ? script
                          : "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
   TracedRun traced{run, {}};
-  std::istringstream lines(fixture::ReadFile(trace));
+  std::istringstream lines(kit::ReadFile(trace));
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("syncfs(")) traced.syncs.push_back(line);
   }
@@ -127,8 +127,8 @@ TEST(SyncTest, AFilesIdentityIsItsDeviceAndItsInode) {
   if (!CanMount()) GTEST_SKIP() << "needs root and mount namespaces";
   BbsDir dir;
   fs::create_directories(dir / "bbs");
-  fixture::WriteFile(dir / "users.bbs", fixture::EncodeUserFile(fixture::GoldenUsers()));
-  fixture::WriteFile(dir / "Config.Ra", fixture::EncodeConfig({"OUT\\", "..\\", "Mi BBS"}));
+  kit::WriteFile(dir / "users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
+  kit::WriteFile(dir / "Config.Ra", kit::EncodeConfig({"OUT\\", "..\\", "Mi BBS"}));
   const std::string script =
       "mount -t tmpfs galdern-a bbs && cp Config.Ra bbs/Config.Ra && mkdir bbs/OUT && "
       "mount -t tmpfs galdern-b bbs/OUT && : > bbs/OUT/Ranking.Asc || exit 99; "

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    using namespace galdern::fixture;
+    using namespace galdern::kit;
     WriteBbs(argv[3], ParseLayout(ReadFile(argv[1])), ParseUsersCsv(ReadFile(argv[2])));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "galdern-mkbbs: %s\n", e.what());

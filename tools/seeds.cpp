@@ -8,7 +8,7 @@
 #include "testing/fixture.h"
 
 namespace fs = std::filesystem;
-using namespace galdern::fixture;
+using namespace galdern::kit;
 
 namespace {
 
@@ -39,10 +39,13 @@ int main(int argc, char** argv) {
   }
   fs::path root = argv[1];
   const std::string golden = EncodeUserFile(GoldenUsers());
-  const std::string config = EncodeConfig({"TXT\\", "C:\\RA\\", "Mi BBS", 1289});
+  const std::string config = EncodeConfig({"TXT\\", "C:\\RA\\", "Mi BBS"});
 
   for (std::size_t length : {0u, 812u, 900u, 1258u, 1260u, 1289u, 6331u}) {
-    ConfigFixture sized{"C:\\RA\\TXT\\", "C:\\RA\\", ToCp437("La Cueva del Dragón"), length};
+    ConfigFixture sized{.outputDir = "C:\\RA\\TXT\\",
+                        .userDir = "C:\\RA\\",
+                        .bbsName = ToCp437("La Cueva del Dragón"),
+                        .length = length};
     Seed(root / "config", "config-" + std::to_string(length), EncodeConfig(sized));
   }
   std::string longCounts(1289, '\0');

@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using fixture::ReadFile;
-using fixture::WriteFile;
+using kit::ReadFile;
+using kit::WriteFile;
 
 enum class Kind { kFcntl, kOpenFile, kFlock };
 
@@ -83,7 +83,7 @@ bool AnotherCanLock(const fs::path& file, Kind kind) {
 class PosixHostTest : public ::testing::Test {
  protected:
   static constexpr std::chrono::milliseconds kPatience = 100ms;
-  testing::TempDir dir;
+  kit::CurrentTempDir dir;
   std::unique_ptr<Host> host = MakePosixHost(Patience{kPatience, kPatience});
 };
 

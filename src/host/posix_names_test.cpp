@@ -39,18 +39,18 @@ TEST(CheckNameTest, DrivesAndRejectedBytes) {
       {std::string_view("a\0b", 3), NameVerdict::kBadName},
   };
   for (const auto& [name, verdict] : cases) {
-    EXPECT_EQ(CheckName(name), verdict) << testing::Readable(name);
+    EXPECT_EQ(CheckName(name), verdict) << kit::Readable(name);
   }
 }
 
 class ResolveNameTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
+  kit::CurrentTempDir dir;
 };
 
 TEST_F(ResolveNameTest, MatchesExistingPartsIgnoringCaseAndKeepsNewNames) {
   std::filesystem::create_directories("txt/Sub");
-  fixture::WriteFile("txt/Sub/USERS.BBS", "");
+  kit::WriteFile("txt/Sub/USERS.BBS", "");
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"TXT\\Ranking.Asc", "txt/Ranking.Asc"},
       {"TXT/sub\\users.bbs", "txt/Sub/USERS.BBS"},
@@ -64,7 +64,7 @@ TEST_F(ResolveNameTest, MatchesExistingPartsIgnoringCaseAndKeepsNewNames) {
 }
 
 TEST_F(ResolveNameTest, AnExactMatchWinsOverOtherSpellings) {
-  for (const char* name : {"CONFIG.RA", "Config.Ra", "config.ra"}) fixture::WriteFile(name, name);
+  for (const char* name : {"CONFIG.RA", "Config.Ra", "config.ra"}) kit::WriteFile(name, name);
   EXPECT_EQ(LookUpName("Config.Ra").path, "Config.Ra");
   EXPECT_EQ(LookUpName("config.RA").path, "CONFIG.RA");  // first in byte order
 }

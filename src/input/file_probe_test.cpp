@@ -17,12 +17,12 @@ std::size_t OpenDescriptors() {
 }
 
 TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
   std::filesystem::create_directories("msg/sub");
-  fixture::WriteFile("msg/USERS.BBS", "x");
+  kit::WriteFile("msg/USERS.BBS", "x");
   std::string longName(79, 'n');
-  fixture::WriteFile(longName, "");
+  kit::WriteFile(longName, "");
   const bool kPresent = true, kAbsent = false;
   const std::pair<std::string, bool> cases[] = {
       {"msg\\users.bbs", kPresent},
@@ -39,7 +39,7 @@ TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
   std::size_t before = OpenDescriptors();
   auto was = std::filesystem::last_write_time("msg/USERS.BBS");
   for (const auto& [path, expected] : cases) {
-    EXPECT_EQ(FileExists(host, path).readable, expected) << testing::Readable(path);
+    EXPECT_EQ(FileExists(host, path).readable, expected) << kit::Readable(path);
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(std::filesystem::last_write_time("msg/USERS.BBS"), was);

@@ -9,22 +9,22 @@
 namespace galdern {
 namespace {
 
-using fixture::ConfigFixture;
-using fixture::EncodeConfig;
-using fixture::PutCountedField;
-using fixture::ReadFile;
-using fixture::WriteFile;
+using kit::ConfigFixture;
+using kit::EncodeConfig;
+using kit::PutCountedField;
+using kit::ReadFile;
+using kit::WriteFile;
 
 class SiteSettingsTest : public ::testing::Test {
  protected:
   SiteSettings Read() { return ReadSiteSettings(host); }
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
 };
 
 TEST_F(SiteSettingsTest, ReadsTheFourCountedFields) {
   WriteFile("Config.Ra",
-            EncodeConfig({"C:\\RA\\TXT\\ ", "C:\\RA\\MSG\\", "La Cueva", 6331, "C:\\RA\\"}));
+            EncodeConfig({"C:\\RA\\TXT\\ ", "C:\\RA\\MSG\\", "La Cueva", "C:\\RA\\", 6331}));
   SiteSettings settings = Read();
   EXPECT_EQ(settings.outputDir, "C:\\RA\\TXT\\ ");  // stored as it is, trailing space too
   EXPECT_EQ(settings.userDir, "C:\\RA\\MSG\\");
@@ -52,7 +52,7 @@ TEST_F(SiteSettingsTest, AnEmptyFileIsThereAndGivesEmptySettings) {
 }
 
 TEST_F(SiteSettingsTest, AnotherSpellingOfTheNameIsTheFileAndNothingIsCreated) {
-  WriteFile("CONFIG.RA", EncodeConfig({"TXT\\", "", "Upper", 1289}));
+  WriteFile("CONFIG.RA", EncodeConfig({"TXT\\", "", "Upper"}));
   EXPECT_EQ(Read().bbsName, "Upper");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
@@ -106,15 +106,15 @@ TEST_F(SiteSettingsTest, BytesPastTheEndOfAShortFileReadAsZero) {
 
 TEST_F(SiteSettingsTest, ADirectoryOfThatNameIsAnAccessError) {
   std::filesystem::create_directory("Config.Ra");
-  EXPECT_EQ(testing::FailureOf([&] { Read(); }), FailureCode::kPathFileAccessError);
+  EXPECT_EQ(kit::FailureOf([&] { Read(); }), FailureCode::kPathFileAccessError);
 }
 
 TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {
   std::filesystem::path real = GALDERN_REAL_BBS_DIR "/CONFIG.RA";
   if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real BBS data at " << real;
-  testing::TempDir dir;
+  kit::CurrentTempDir dir;
   std::filesystem::copy_file(real, "CONFIG.RA");  // a scratch copy in the test directory
-  testing::TestHost host;
+  kit::TestHost host;
   SiteSettings settings = ReadSiteSettings(host);
   EXPECT_EQ(settings.outputDir, "E:\\BBS\\ANSI\\");
   EXPECT_EQ(settings.userDir, "E:\\BBS\\MSG\\");

@@ -26,9 +26,9 @@ std::int32_t RandomValue(std::mt19937& random) {
 
 std::string RandomUserFile(std::mt19937& random) {
   int records = std::uniform_int_distribution<int>(0, 300)(random);
-  std::vector<fixture::UserFixture> users;
+  std::vector<kit::UserFixture> users;
   for (int r = 0; r < records; ++r) {
-    fixture::UserFixture user;
+    kit::UserFixture user;
     user.name = std::string("u").append(std::to_string(r));
     if (random() % 8 == 0) user.countByte = 0;  // skipped
     user.calls = RandomValue(random);
@@ -39,19 +39,19 @@ std::string RandomUserFile(std::mt19937& random) {
     user.messages = static_cast<std::uint16_t>(RandomValue(random));
     users.push_back(user);
   }
-  std::string file = fixture::EncodeUserFile(users);
+  std::string file = kit::EncodeUserFile(users);
   file.append(random() % 1016, 'x');  // a partial record, never read
   return file;
 }
 
-::testing::AssertionResult SameAsModel(const RankTable& table, const fixture::ModelTable& model) {
+::testing::AssertionResult SameAsModel(const RankTable& table, const kit::ModelTable& model) {
   for (Category category : kCategories) {
     const auto& column = model[IndexOf(category)];
     for (int row = 1; row <= kRankRows; ++row) {
       const RankEntry& entry = table.Entry(row, category);
       RankEntry untouched;
       bool filled = static_cast<std::size_t>(row) <= column.size();
-      const fixture::ModelEntry* expected = filled ? &column[row - 1] : nullptr;
+      const kit::ModelEntry* expected = filled ? &column[row - 1] : nullptr;
       bool same = filled ? entry.Name() == expected->name &&
                                std::equal(entry.counters.begin(), entry.counters.end(),
                                           expected->counters.begin())
@@ -66,18 +66,18 @@ std::string RandomUserFile(std::mt19937& random) {
 }
 
 TEST(ScanUserFilePropertyTest, RandomFilesRankAsTheModelSays) {
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
   std::uint32_t seed = std::random_device()();
   if (const char* fixed = std::getenv("GALDERN_SEED"))
     seed = static_cast<std::uint32_t>(std::stoul(fixed));
   std::mt19937 random(seed);
   for (int round = 0; round < 200; ++round) {
     std::string file = RandomUserFile(random);
-    fixture::WriteFile("users.bbs", file);
+    kit::WriteFile("users.bbs", file);
     RankTable table;
     ScanUserFile(host, "users.bbs", table);
-    ASSERT_TRUE(SameAsModel(table, fixture::ModelTopTen(file)))
+    ASSERT_TRUE(SameAsModel(table, kit::ModelTopTen(file)))
         << "round " << round << "; repeat with GALDERN_SEED=" << seed;
   }
 }

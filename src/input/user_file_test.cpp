@@ -11,10 +11,13 @@
 namespace galdern {
 namespace {
 
-using fixture::EncodeUserFile;
-using fixture::EncodeUserRecord;
-using fixture::UserFixture;
-using fixture::WriteFile;
+using kit::DelegatingFile;
+using kit::DelegatingHost;
+
+using kit::EncodeUserFile;
+using kit::EncodeUserRecord;
+using kit::UserFixture;
+using kit::WriteFile;
 
 class ScanUserFileTest : public ::testing::Test {
  protected:
@@ -38,7 +41,7 @@ class ScanUserFileTest : public ::testing::Test {
   }
   // A sparse file of the given length whose record `at` (from 1) holds user.
   static void WriteSparse(std::uint64_t length, std::uint64_t at, const UserFixture& user) {
-    fixture::WriteFile("users.bbs", "");
+    kit::WriteFile("users.bbs", "");
     std::filesystem::resize_file("users.bbs", length);
     std::fstream file("users.bbs", std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(static_cast<std::streamoff>((at - 1) * 1016));
@@ -47,8 +50,8 @@ class ScanUserFileTest : public ::testing::Test {
     ASSERT_TRUE(file.good());
   }
 
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
 };
 
 TEST_F(ScanUserFileTest, RanksRecordsTwoToTheLastWholeRecord) {
@@ -94,7 +97,7 @@ TEST_F(ScanUserFileTest, DecodesTheCountersLittleEndianAndMessagesUnsigned) {
 
 TEST_F(ScanUserFileTest, ReadsUpToRecord32767) {
   WriteSparse(32767ull * 1016 + 1015, 32767, {"Last", 7});
-  EXPECT_EQ(CallsColumn(Scan(fixture::ReadFile("users.bbs"))), std::vector<std::string>{"Last"});
+  EXPECT_EQ(CallsColumn(Scan(kit::ReadFile("users.bbs"))), std::vector<std::string>{"Last"});
 }
 
 TEST_F(ScanUserFileTest, MoreRecordsThanASigned16BitCountIsOverflow) {
@@ -148,8 +151,8 @@ TEST_F(ScanUserFileTest, AFileThatShrinksDuringTheScanRanksNoUserTwice) {
 TEST(ScanRealUserFileTest, RanksTheUsersOfARealBbs) {
   std::filesystem::path real = GALDERN_REAL_BBS_DIR "/USERS.BBS";
   if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real BBS data at " << real;
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
   RankTable table;
   ScanUserFile(host, real.string(), table);
   // Every column keeps its order and its filled prefix.

@@ -8,9 +8,9 @@
 namespace galdern {
 namespace {
 
-using testing::CountLines;
-using testing::LineCount;
-using testing::SplitLines;
+using kit::CountLines;
+using kit::LineCount;
+using kit::SplitLines;
 
 // A table whose column c holds c users (c = 1 to 6), or ten in every column.
 RankTable TableWithRows(bool full) {
@@ -40,9 +40,9 @@ std::vector<std::string> Pages(const std::string& file, char pageStart) {
 class CategoryReportTest : public ::testing::Test {
  protected:
   std::string Write(const RankTable& table, ReportVariant variant) {
-    return testing::WriteReportFile(WriteCategoryReport, table, variant);
+    return kit::WriteReportFile(WriteCategoryReport, table, variant);
   }
-  testing::TempDir dir;
+  kit::CurrentTempDir dir;
 };
 
 TEST_F(CategoryReportTest, APlainFileIsSixPagesOf1361BytesWhateverIsFilled) {

@@ -9,15 +9,15 @@
 namespace galdern {
 namespace {
 
-using fixture::ReadFile;
-using fixture::WriteFile;
+using kit::ReadFile;
+using kit::WriteFile;
 
-using testing::FailureOf;
+using kit::FailureOf;
 
 class ChannelsTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
   Channels channels{host};
 };
 

@@ -88,14 +88,14 @@ TEST(RenderFormattedTest, MisusesRaise) {
   const std::pair<std::string_view, std::vector<PrintItem>> illegal[] = {
       {"", {1}}, {"no field here", {1}}, {"\\ no end", {std::string_view("x")}}};
   for (const auto& misuse : illegal) {
-    EXPECT_EQ(testing::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
+    EXPECT_EQ(kit::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
               FailureCode::kIllegalFunctionCall)
         << misuse.first;
   }
   const std::pair<std::string_view, std::vector<PrintItem>> mismatched[] = {
       {"###", {std::string_view("x")}}, {"\\ \\", {5}}, {"## \\ \\", {1, 2}}};
   for (const auto& misuse : mismatched) {
-    EXPECT_EQ(testing::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
+    EXPECT_EQ(kit::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
               FailureCode::kTypeMismatch)
         << misuse.first;
   }

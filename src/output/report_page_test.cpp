@@ -8,7 +8,7 @@ namespace galdern {
 namespace {
 
 TEST(DateStampTest, DayMonthYear) {
-  testing::TestHost host;
+  kit::TestHost host;
   const std::pair<Date, std::string_view> cases[] = {
       {{2001, 3, 7}, "07/03/2001"}, {{2000, 1, 1}, "01/01/2000"}, {{1999, 12, 31}, "31/12/1999"}};
   for (const auto& [date, stamp] : cases) {
@@ -18,7 +18,7 @@ TEST(DateStampTest, DayMonthYear) {
 }
 
 TEST(WritePageFooterTest, MarkLineAndPauseLine) {
-  testing::TestHost host;
+  kit::TestHost host;
   Channels channels(host);
   channels.OpenForOutput("CONS:", kConsoleChannel);
   WritePageFooter(channels, kConsoleChannel);

@@ -8,16 +8,16 @@
 namespace galdern {
 namespace {
 
-using testing::CountLines;
-using testing::LineCount;
-using testing::SplitLines;
+using kit::CountLines;
+using kit::LineCount;
+using kit::SplitLines;
 
 class SummaryReportTest : public ::testing::Test {
  protected:
   std::string Write(const RankTable& table, ReportVariant variant, std::string_view bbsName) {
-    return testing::WriteReportFile(WriteSummaryReport, table, variant, bbsName);
+    return kit::WriteReportFile(WriteSummaryReport, table, variant, bbsName);
   }
-  testing::TempDir dir;
+  kit::CurrentTempDir dir;
 };
 
 RankTable FullTable() {

@@ -36,12 +36,12 @@ TEST(TextTest, MisusesAreIllegalFunctionCalls) {
       },
   };
   for (const auto& misuse : misuses) {
-    EXPECT_EQ(testing::FailureOf(misuse), FailureCode::kIllegalFunctionCall);
+    EXPECT_EQ(kit::FailureOf(misuse), FailureCode::kIllegalFunctionCall);
   }
 }
 
 TEST(TextTest, SystemDateTextIsMonthDayYear) {
-  testing::TestHost host;
+  kit::TestHost host;
   host.date = {2001, 3, 7};
   EXPECT_EQ(SystemDateText(host), "03-07-2001");
   host.date = {1999, 12, 31};

@@ -15,17 +15,19 @@
 namespace galdern {
 namespace {
 
-using fixture::EncodeConfig;
-using fixture::EncodeUserFile;
-using fixture::ReadFile;
-using fixture::UserFixture;
-using fixture::WriteFile;
-using testing::SameBytes;
-using namespace console_text;
+using kit::DelegatingHost;
+
+using kit::EncodeConfig;
+using kit::EncodeUserFile;
+using kit::ReadFile;
+using kit::SameBytes;
+using kit::UserFixture;
+using kit::WriteFile;
+using namespace kit;
 
 class RunTest : public ::testing::Test {
  protected:
-  void WriteBbs(const fixture::ConfigFixture& config, const std::vector<UserFixture>& users,
+  void WriteBbs(const kit::ConfigFixture& config, const std::vector<UserFixture>& users,
                 const std::string& usersFile = "users.bbs") {
     WriteFile("Config.Ra", EncodeConfig(config));
     WriteFile(usersFile, EncodeUserFile(users));
@@ -37,13 +39,13 @@ class RunTest : public ::testing::Test {
     return false;
   }
 
-  testing::TempDir dir;
-  testing::TestHost host;
+  kit::CurrentTempDir dir;
+  kit::TestHost host;
 };
 
 TEST_F(RunTest, ACompleteRunWritesNineLinesAndTheFourGoldenFiles) {
   std::filesystem::create_directory("txt");
-  WriteBbs({"TXT\\", "", "Mi BBS"}, fixture::GoldenUsers());
+  WriteBbs({"TXT\\", "", "Mi BBS"}, kit::GoldenUsers());
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_TRUE(SameBytes(CompleteConsole("TXT\\"), host.console));
   EXPECT_EQ(host.syncs, 1);
@@ -76,7 +78,7 @@ TEST_F(RunTest, TheUserFilePathIsLowerCasedAndProbedAsBuilt) {
 }
 
 TEST_F(RunTest, WithoutConfigRaEverythingIsInTheCurrentDirectory) {
-  WriteFile("USERS.BBS", EncodeUserFile(fixture::GoldenUsers()));
+  WriteFile("USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   EXPECT_EQ(galdern::Run(host), kExitComplete);
   EXPECT_EQ(host.console, CompleteConsole(""));
   EXPECT_THAT(host.diagnostics,
@@ -99,7 +101,7 @@ TEST_F(RunTest, TooManyRecordsIsAnOverflowBeforeAnyReport) {
 
 // The disk reports a write-back error only when the run's files are put on it.
 TEST_F(RunTest, AWriteBackErrorAtTheEndOfTheRunIsAFailure) {
-  WriteBbs({"", "", "Mi BBS"}, fixture::GoldenUsers());
+  WriteBbs({"", "", "Mi BBS"}, kit::GoldenUsers());
   host.syncFault = FailureCode::kDeviceIoError;
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   EXPECT_TRUE(SameBytes(
@@ -108,7 +110,7 @@ TEST_F(RunTest, AWriteBackErrorAtTheEndOfTheRunIsAFailure) {
 }
 
 TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
-  WriteBbs({"", "", "Mi BBS"}, fixture::GoldenUsers());
+  WriteBbs({"", "", "Mi BBS"}, kit::GoldenUsers());
   const std::string golden = GALDERN_GOLDEN_DIR;
   host.diskRoom = std::filesystem::file_size(golden + "/Ranking.Asc") +
                   std::filesystem::file_size(golden + "/Ranking.Ans") + 700;
@@ -125,7 +127,7 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
 }
 
 TEST_F(RunTest, AFailureWhileClosingGivesASecondReportLine) {
-  WriteBbs({"", "", ""}, fixture::GoldenUsers());
+  WriteBbs({"", "", ""}, kit::GoldenUsers());
   host.writeFault = FailureCode::kDeviceIoError;
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   // First the write of the category report, then the close in the failure report.
@@ -176,7 +178,7 @@ TEST_F(RunTest, EveryPageOfARunTakesItsOwnDate) {
 
 // An exception of the library (out of memory, say) still ends the run with one report line.
 TEST_F(RunTest, AnExceptionFromTheLibraryIsAnUnprintableError) {
-  WriteBbs({"", "", "X"}, fixture::GoldenUsers());
+  WriteBbs({"", "", "X"}, kit::GoldenUsers());
   struct BrokenClock final : DelegatingHost {
     Date Today() override { throw std::runtime_error("no clock"); }
   } broken;
@@ -188,7 +190,7 @@ TEST_F(RunTest, AnExceptionFromTheLibraryIsAnUnprintableError) {
 }
 
 TEST_F(RunTest, RunningOutOfMemoryIsNamedAsSuch) {
-  WriteBbs({"", "", "X"}, fixture::GoldenUsers());
+  WriteBbs({"", "", "X"}, kit::GoldenUsers());
   struct NoMemory final : DelegatingHost {
     Date Today() override { throw std::bad_alloc(); }
   } starved;
