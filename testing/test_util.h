@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "host/host.h"
 #include "output/report_page.h"
+#include "run/failure_report.h"
 #include "testing/delegating_host.h"
 #include "testing/fixture.h"
 
@@ -143,6 +146,17 @@ inline std::string WriteReportFile(void (*write)(const ReportInputs&, ReportVari
                       "",   bbsName,  [&shown](std::string_view name) { shown = name; }};
   write(inputs, variant);
   return kit::ReadFile(shown);
+}
+
+// The first group of a failure location that names a failing call in this source file
+// ("src/output/channel.cpp"), as the failure report numbers its files.
+inline std::string FileNumber(std::string_view sourceFile) {
+  std::span<const std::string_view> files = NumberedSourceFiles();
+  auto found = std::find(files.begin(), files.end(), sourceFile);
+  EXPECT_NE(found, files.end()) << sourceFile << " has no number";
+  char number[8];
+  std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(found - files.begin() + 1));
+  return number;
 }
 
 }  // namespace galdern::kit

@@ -110,7 +110,8 @@ TEST_F(ScanUserFileTest, MoreRecordsThanASigned16BitCountIsOverflow) {
       ADD_FAILURE() << "no overflow at " << length;
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code(), FailureCode::kOverflow);
-      EXPECT_EQ(FailureLocation(failure.where()).substr(0, 5), "0003:");
+      EXPECT_EQ(FailureLocation(failure.where()).substr(0, 5),
+                kit::FileNumber("src/input/user_file.cpp") + ":");
       EXPECT_FALSE(table.Entry(1, Category::kCalls).IsFilledFor(Category::kCalls));
     }
   }

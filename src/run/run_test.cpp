@@ -122,7 +122,8 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   EXPECT_EQ(host.syncs, 0) << "a failure report does not sync";
   std::string expected = std::string(kOpening) + Progress("Ranking.Asc") + Progress("Ranking.Ans") +
                          Progress("Inicial.Asc") +
-                         "\r\nDisk full in module GALDERN  at address 000A:####\r\n";
+                         "\r\nDisk full in module GALDERN  at address " +
+                         kit::FileNumber("src/output/summary_report.cpp") + ":####\r\n";
   EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
 }
 
@@ -132,8 +133,9 @@ TEST_F(RunTest, AFailureWhileClosingGivesASecondReportLine) {
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   // First the write of the category report, then the close in the failure report.
   std::string line = "\r\nDevice I/O error in module GALDERN  at address ";
-  EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") + line + "0009:####\r\n" +
-                            line + "000F:####\r\n",
+  EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") + line +
+                            kit::FileNumber("src/output/category_report.cpp") + ":####\r\n" + line +
+                            kit::FileNumber("src/run/failure_report.cpp") + ":####\r\n",
                         MaskLines(host.console)));
 }
 
@@ -144,7 +146,8 @@ TEST_F(RunTest, TheKeyPromptOnlyOnAnInteractiveConsole) {
     WriteBbs({"NOWHERE\\", "", ""}, {});
     EXPECT_EQ(galdern::Run(host), kExitFailure);
     std::string expected = std::string(kOpening) + Progress("NOWHERE\\Ranking.Asc") +
-                           "\r\nPath not found in module GALDERN  at address 0011:####\r\n";
+                           "\r\nPath not found in module GALDERN  at address " +
+                           kit::FileNumber("src/output/report_page.cpp") + ":####\r\n";
     if (interactive) expected += "\r\nHit any key to return to system<key>\r\n";
     EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
   }
