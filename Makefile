@@ -52,21 +52,16 @@ end-to-end-tests:
 # tests against its programs, under qemu-user with the cross compiler's own C library (no binfmt
 # handler). s390x is big-endian.
 CROSS_CPUS ?= arm64 armhf i386 s390x
-TRIPLE_arm64 = aarch64-linux-gnu
-TRIPLE_armhf = arm-linux-gnueabihf
-TRIPLE_i386 = i686-linux-gnu
-TRIPLE_s390x = s390x-linux-gnu
-QEMU_arm64 = qemu-aarch64
-QEMU_armhf = qemu-arm
-QEMU_i386 = qemu-i386
-QEMU_s390x = qemu-s390x
+# The GNU triple and the emulator of a CPU, from the one table of CPUs.
+TRIPLE = $(shell awk '$$1 == "$(1)" { print $$2 }' cmake/cpus.txt)
+QEMU = $(shell awk '$$1 == "$(1)" { print $$4 }' cmake/cpus.txt)
 test-cross: $(addprefix test-cross-,$(CROSS_CPUS))
 test-cross-%: end-to-end-tests
-	cmake -S . -B $(BUILD)/cross-$* $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/$(TRIPLE_$*).cmake \
+	cmake -S . -B $(BUILD)/cross-$* $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/$(call TRIPLE,$*).cmake \
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/cross-$* -j $(JOBS)
 	ctest --test-dir $(BUILD)/cross-$* --output-on-failure
-	GALDERN_RUNNER="$(QEMU_$*) -L /usr/$(TRIPLE_$*)" \
+	GALDERN_RUNNER="$(call QEMU,$*) -L /usr/$(call TRIPLE,$*)" \
 	  GALDERN_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern \
 	  GALDERN_VIEW_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern-view \
 	  ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS)

@@ -1,7 +1,4 @@
 # armhf: 32-bit ARM with hardware floating point (Raspberry Pi OS 32-bit).
-set(GALDERN_TRIPLE arm-linux-gnueabihf)
-set(GALDERN_PROCESSOR armv7l)
-set(GALDERN_QEMU qemu-arm)
 set(GALDERN_DEB_ARCH armhf)
 # GCC notes that 7.1 changed how some arguments are passed on this CPU; that matters only when
 # linking objects made by older compilers, which this build never does.

@@ -1,6 +1,3 @@
 # s390x: IBM Z, a big-endian CPU: proves the readers do not lean on byte order.
-set(GALDERN_TRIPLE s390x-linux-gnu)
-set(GALDERN_PROCESSOR s390x)
-set(GALDERN_QEMU qemu-s390x)
 set(GALDERN_DEB_ARCH s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
