@@ -1,7 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dos_names.h"
@@ -170,11 +173,19 @@ class Win32File final : public File {
   SyncList* written_;
 };
 
-// A name that starts with a drive letter of no drive.
-bool NamesMissingDrive(const std::string& path) {
-  if (!dos_names::HasDrive(path)) return false;
-  const char root[] = {path[0], ':', '\\', '\0'};
-  return GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR;
+// Why a name cannot be handed to the system, or nothing when it can: every method asks this
+// first, as the POSIX host does.
+std::optional<std::pair<FailureCode, std::string_view>> NameFault(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return {{FailureCode::kBadFileName, "a name with a 0 byte"}};
+  }
+  if (dos_names::HasDrive(path)) {
+    const char root[] = {path[0], ':', '\\', '\0'};
+    if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) {
+      return {{FailureCode::kDeviceUnavailable, "no such drive"}};
+    }
+  }
+  return std::nullopt;
 }
 
 bool IsLocked(DWORD error) {
@@ -195,11 +206,8 @@ struct OpenRequest {
 std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, SourceLocation where,
                            std::chrono::milliseconds patience) {
   std::string path(name);
-  if (path.find('\0') != std::string::npos) {
-    RaiseFailure(FailureCode::kBadFileName, where, {path, "a name with a 0 byte"});
-  }
-  if (NamesMissingDrive(path)) {
-    RaiseFailure(FailureCode::kDeviceUnavailable, where, {path, "no such drive"});
+  if (auto fault = NameFault(path)) {
+    RaiseFailure(fault->first, where, {path, std::string(fault->second)});
   }
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
@@ -303,7 +311,7 @@ class Win32Host final : public Host {
 
   ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
     std::string path(name);
-    if (NamesMissingDrive(path)) return {false, path, "no such drive"};
+    if (auto fault = NameFault(path)) return {false, path, std::string(fault->second)};
     // Read only, deny none: others may hold the file open for any access.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
