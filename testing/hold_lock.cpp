@@ -2,32 +2,27 @@
 // DOS emulator (fcntl), a newer tool (ofd: an open-file-description lock) or flock(1) in a
 // sysop's script (flock) takes it: an exclusive lock of the whole file, or of LENGTH bytes from
 // START. Prints "held" once it has the lock, or "refused" and exits 1, then holds it for SECONDS.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
+
+#include "testing/lock_holder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 6) {
+  using galdern::kit::LockKind;
+  std::string_view kind = argc > 1 ? argv[1] : "";
+  if ((argc != 4 && argc != 6) || (kind != "fcntl" && kind != "ofd" && kind != "flock")) {
     std::fprintf(stderr, "usage: %s fcntl|ofd|flock FILE SECONDS [START LENGTH]\n", argv[0]);
     return 2;
   }
-  const char* kind = argv[1];
-  int fd = open(argv[2], O_RDWR);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (argc == 6) {
-    lock.l_start = std::atoll(argv[4]);
-    lock.l_len = std::atoll(argv[5]);
-  }
-  bool held = false;
-  if (fd >= 0 && std::strcmp(kind, "fcntl") == 0) held = fcntl(fd, F_SETLK, &lock) == 0;
-  if (fd >= 0 && std::strcmp(kind, "ofd") == 0) held = fcntl(fd, F_OFD_SETLK, &lock) == 0;
-  if (fd >= 0 && std::strcmp(kind, "flock") == 0) held = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  LockKind how = kind == "fcntl" ? LockKind::kFcntl
+                 : kind == "ofd" ? LockKind::kOpenFile
+                                 : LockKind::kFlock;
+  off_t start = argc == 6 ? std::atoll(argv[4]) : 0;
+  off_t length = argc == 6 ? std::atoll(argv[5]) : 0;
+  bool held = galdern::kit::LockHolder::Take(argv[2], start, length, how);
   std::puts(held ? "held" : "refused");
   std::fflush(stdout);
   if (!held) return 1;

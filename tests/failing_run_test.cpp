@@ -290,6 +290,8 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
        listing + "Cannot allocate memory (listing the directory)"},
       {"the disk fails while the BBS directory is listed", "-e inject=getdents64:error=EIO", 2,
        ReportLine("Device I/O error"), listing + "Input/output error (listing the directory)"},
+      {"the BBS directory may not be listed", "-e inject=getdents64:error=EACCES", 1, missing,
+       listing + "Permission denied (listing the directory)"},
       {"no descriptor left to open the user file",
        "-P Msg/users.bbs -e trace=openat -e inject=openat:error=EMFILE", 2,
        ReportLine("Too many files"), opening + "Too many open files"},

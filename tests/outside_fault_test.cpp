@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "testing/e2e_util.h"
+#include "testing/lock_holder.h"
 
 namespace galdern::e2e {
 namespace {
@@ -302,6 +303,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FifoReader{"TakesAByteEvery4s", 1, 4000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two reports through pipes whose reader takes a page every four seconds: every stall is short,
+// the whole run is not, and no stall is counted against another's ten seconds.
+TEST_F(OutsideFaultTest, ASteadyReaderSlowerThanTenSecondsInAllGetsEveryReport) {
+  SKIP_UNDER_WINE();
+  const std::map<std::string, std::string> today = TodaysReports();
+  std::map<std::string, std::string> piped;
+  std::vector<std::thread> readers;
+  std::vector<HeldFifo> fifos;
+  for (const char* report : {"Ranking.Asc", "Ranking.Ans"}) {
+    fifos.push_back(MakeHeldFifo(dir / report));
+    fcntl(fifos.back().reader, F_SETPIPE_SZ, 4096);
+    readers.emplace_back([reader = fifos.back().reader, &out = piped[report]] {
+      char page[4096];
+      for (ssize_t got = 1; got > 0;) {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        got = read(reader, page, sizeof page);
+        if (got > 0) out.append(page, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunWithin(dir, 60);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  for (const HeldFifo& fifo : fifos) close(fifo.writer);
+  for (std::thread& reader : readers) reader.join();
+  for (const HeldFifo& fifo : fifos) close(fifo.reader);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_GT(took.count(), 10) << "the run should have outlasted one patience";
+  EXPECT_EQ(piped["Ranking.Asc"], today.at("Ranking.Asc"));
+  EXPECT_EQ(piped["Ranking.Ans"], today.at("Ranking.Ans"));
+}
+
 TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
   SKIP_UNDER_WINE();
   const std::function<void(const fs::path&)> makers[] = {
@@ -319,47 +352,6 @@ TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
   }
 }
 
-enum class LockKind { kFcntl, kFlock };
-
-// Another program holds a lock on a file of the run: an fcntl write lock on the user file's
-// second record, as a node updating a caller, or on the whole of another file; or an exclusive
-// flock, as flock(1) in a sysop's script takes it.
-class LockHolder {
- public:
-  LockHolder(const fs::path& file, off_t start, off_t length, int seconds,
-             LockKind kind = LockKind::kFcntl) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    child_ = fork();
-    if (child_ == 0) {
-      int fd = open(file.c_str(), O_RDWR);
-      struct flock lock = {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = start;
-      lock.l_len = length;
-      bool held = fd >= 0 && (kind == LockKind::kFcntl ? fcntl(fd, F_SETLK, &lock) == 0
-                                                       : flock(fd, LOCK_EX | LOCK_NB) == 0);
-      if (write(ready[1], held ? "y" : "n", 1) != 1) _exit(1);
-      sleep(static_cast<unsigned>(seconds));
-      _exit(0);
-    }
-    close(ready[1]);
-    char said = 'n';
-    held_ = read(ready[0], &said, 1) == 1 && said == 'y';
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t child_ = -1;
-  bool held_ = false;
-};
-
 struct LockCase {
   const char* file;
   off_t start, length;  // length 0: to the end of the file
@@ -374,7 +366,7 @@ class LockTest : public OutsideFaultTest, public ::testing::WithParamInterface<L
   std::pair<RunResult, double> RunAgainstLock(int seconds) {
     const LockCase& c = GetParam();
     if (!dir.Has(c.file)) dir.Write(c.file, "old");
-    LockHolder holder(dir / c.file, c.start, c.length, seconds, c.kind);
+    LockHolder holder(dir / c.file, c.start, c.length, std::chrono::seconds(seconds), c.kind);
     EXPECT_TRUE(holder.held());
     auto start = std::chrono::steady_clock::now();
     RunResult run = RunWithin(dir, 60);
@@ -461,7 +453,7 @@ TEST_P(LockTest, TheWaitIsBoundedWhateverTheCallersSignals) {
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.situation);
-    LockHolder holder(dir / c.file, c.start, c.length, 30, c.kind);
+    LockHolder holder(dir / c.file, c.start, c.length, std::chrono::seconds(30), c.kind);
     ASSERT_TRUE(holder.held());
     auto start = std::chrono::steady_clock::now();
     RunResult run = RunGaldern(dir, one.options);
@@ -478,7 +470,7 @@ TEST_P(LockTest, TheCallersWatchdogStillFiresDuringTheWait) {
   SKIP_UNDER_WINE();
   const LockCase& c = GetParam();
   if (!dir.Has(c.file)) dir.Write(c.file, "old");
-  LockHolder holder(dir / c.file, c.start, c.length, 8, c.kind);
+  LockHolder holder(dir / c.file, c.start, c.length, std::chrono::seconds(8), c.kind);
   ASSERT_TRUE(holder.held());
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunGaldern(dir, {.watchdogMilliseconds = 5000});
@@ -513,7 +505,7 @@ TEST_F(OutsideFaultTest, AFileSystemWithoutLocksRefusesNothing) {
 TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   SKIP_UNDER_WINE();
   dir.Write("Inicial.Asc", "old");
-  LockHolder holder(dir / "Inicial.Asc", 0, 0, 2);
+  LockHolder holder(dir / "Inicial.Asc", 0, 0, std::chrono::seconds(2));
   ASSERT_TRUE(holder.held());
   RunResult run = RunGaldern(dir, {.shell = "(sleep 1; mkdir moved && mv Ranking.A* moved/) & "
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});

@@ -113,8 +113,10 @@ TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-    EXPECT_EQ(run.errors, c.warned ? "galdern: msg\\users.bbs (Msg/users.bbs): no user beyond the "
-                                     "first record: every table is empty\n"
+    // Windows opens the name as given; a POSIX host names the file it found.
+    const std::string name = UnderWine() ? "msg\\users.bbs" : "msg\\users.bbs (Msg/users.bbs)";
+    EXPECT_EQ(run.errors, c.warned ? "galdern: " + name +
+                                         ": no user beyond the first record: every table is empty\n"
                                    : "");
     EXPECT_TRUE(dir.Has("Inicial.Ans"));
   }

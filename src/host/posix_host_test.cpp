@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/lock_holder.h"
 #include "testing/test_util.h"
 
 namespace galdern {
@@ -23,57 +24,13 @@ using namespace std::chrono_literals;
 using kit::ReadFile;
 using kit::WriteFile;
 
-enum class Kind { kFcntl, kOpenFile, kFlock };
-
-// Another program's exclusive lock of a whole file, taken in a child process, held until the
-// holder goes out of scope or for `held`, whichever comes first.
-class OtherProgramsLock {
- public:
-  OtherProgramsLock(const fs::path& file, Kind kind,
-                    std::chrono::milliseconds held = std::chrono::minutes(1)) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    child_ = fork();
-    if (child_ == 0) {
-      int fd = open(file.c_str(), O_RDWR);
-      struct flock lock = {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      bool taken = fd >= 0 && (kind == Kind::kFcntl      ? fcntl(fd, F_SETLK, &lock) == 0
-                               : kind == Kind::kOpenFile ? fcntl(fd, F_OFD_SETLK, &lock) == 0
-                                                         : flock(fd, LOCK_EX | LOCK_NB) == 0);
-      if (write(ready[1], taken ? "y" : "n", 1) != 1) _exit(1);
-      usleep(static_cast<useconds_t>(held.count() * 1000));
-      _exit(0);
-    }
-    close(ready[1]);
-    char said = 'n';
-    taken_ = read(ready[0], &said, 1) == 1 && said == 'y';
-    close(ready[0]);
-  }
-  ~OtherProgramsLock() {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
-  bool taken() const { return taken_; }
-
- private:
-  pid_t child_ = -1;
-  bool taken_ = false;
-};
+using kit::LockHolder;
+using kit::LockKind;
 
 // Whether another process can take an exclusive lock of that kind on the file at once.
-bool AnotherCanLock(const fs::path& file, Kind kind) {
+bool AnotherCanLock(const fs::path& file, LockKind kind) {
   pid_t child = fork();
-  if (child == 0) {
-    int fd = open(file.c_str(), O_RDWR);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    bool taken = fd >= 0 && (kind == Kind::kFlock ? flock(fd, LOCK_EX | LOCK_NB) == 0
-                                                  : fcntl(fd, F_SETLK, &lock) == 0);
-    _exit(taken ? 0 : 1);
-  }
+  if (child == 0) _exit(LockHolder::Take(file, 0, 0, kind) ? 0 : 1);
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -88,11 +45,11 @@ class PosixHostTest : public ::testing::Test {
 };
 
 TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
-  for (Kind kind : {Kind::kFcntl, Kind::kOpenFile, Kind::kFlock}) {
+  for (LockKind kind : {LockKind::kFcntl, LockKind::kOpenFile, LockKind::kFlock}) {
     SCOPED_TRACE(static_cast<int>(kind));
     WriteFile("Ranking.Asc", "old");
-    OtherProgramsLock lock("Ranking.Asc", kind);
-    ASSERT_TRUE(lock.taken());
+    LockHolder lock("Ranking.Asc", 0, 0, 1min, kind);
+    ASSERT_TRUE(lock.held());
     auto start = std::chrono::steady_clock::now();
     try {
       host->OpenForWriting("Ranking.Asc");
@@ -109,10 +66,10 @@ TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
 }
 
 TEST_F(PosixHostTest, ABriefLockIsWaitedFor) {
-  for (Kind kind : {Kind::kFcntl, Kind::kFlock}) {
+  for (LockKind kind : {LockKind::kFcntl, LockKind::kFlock}) {
     WriteFile("users.bbs", "x");
-    OtherProgramsLock lock("users.bbs", kind, 40ms);
-    ASSERT_TRUE(lock.taken());
+    LockHolder lock("users.bbs", 0, 0, 40ms, kind);
+    ASSERT_TRUE(lock.held());
     EXPECT_NO_THROW(host->OpenForReading("users.bbs")->Close());
   }
 }
@@ -120,11 +77,11 @@ TEST_F(PosixHostTest, ABriefLockIsWaitedFor) {
 // A report's locks go with its close, though a copy of its descriptor is kept for the sync.
 TEST_F(PosixHostTest, AReportsLocksGoWithItsClose) {
   std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
-  EXPECT_FALSE(AnotherCanLock("Ranking.Asc", Kind::kFlock));
-  EXPECT_FALSE(AnotherCanLock("Ranking.Asc", Kind::kFcntl));
+  EXPECT_FALSE(AnotherCanLock("Ranking.Asc", LockKind::kFlock));
+  EXPECT_FALSE(AnotherCanLock("Ranking.Asc", LockKind::kFcntl));
   report->Close();
-  EXPECT_TRUE(AnotherCanLock("Ranking.Asc", Kind::kFlock));
-  EXPECT_TRUE(AnotherCanLock("Ranking.Asc", Kind::kFcntl));
+  EXPECT_TRUE(AnotherCanLock("Ranking.Asc", LockKind::kFlock));
+  EXPECT_TRUE(AnotherCanLock("Ranking.Asc", LockKind::kFcntl));
   host->SyncToDisk();
 }
 

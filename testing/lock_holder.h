@@ -1,0 +1,74 @@
+// Another program's lock on a file, for the POSIX tests: taken in a child process, held for a
+// while or until the holder goes out of scope.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace galdern::kit {
+
+// How the other program locks: an fcntl lock of its process (a DOS emulator, Samba), an
+// open-file-description lock, or a flock (flock(1) in a sysop's script).
+enum class LockKind { kFcntl, kOpenFile, kFlock };
+
+// An exclusive lock of length bytes from start (0: to the end of the file, however it grows).
+class LockHolder {
+ public:
+  LockHolder(const std::filesystem::path& file, off_t start, off_t length,
+             std::chrono::milliseconds held, LockKind kind = LockKind::kFcntl) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      bool taken = Take(file, start, length, kind);
+      if (write(ready[1], taken ? "y" : "n", 1) != 1) _exit(1);
+      usleep(static_cast<useconds_t>(held.count() * 1000));
+      _exit(0);
+    }
+    close(ready[1]);
+    char said = 'n';
+    held_ = read(ready[0], &said, 1) == 1 && said == 'y';
+    close(ready[0]);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+  // Takes the lock in this process, without waiting; false when another holds it.
+  static bool Take(const std::filesystem::path& file, off_t start, off_t length, LockKind kind) {
+    int fd = open(file.c_str(), O_RDWR);
+    if (fd < 0) return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    switch (kind) {
+      case LockKind::kFcntl:
+        return fcntl(fd, F_SETLK, &lock) == 0;
+      case LockKind::kOpenFile:
+        return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+      case LockKind::kFlock:
+        return flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    return false;
+  }
+
+ private:
+  pid_t child_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace galdern::kit
