@@ -83,14 +83,17 @@ class SyncList {
   SyncList& operator=(const SyncList&) = delete;
   ~SyncList() { CloseAll(); }
 
-  // False, with errno set, when no descriptor is left to keep. The copy shares the file's open
+  // Keeps a copy of fd unless one of its file system is kept already; copied tells which. False,
+  // with errno set, when no descriptor is left to keep. The copy shares the file's open
   // description, and with it its locks: the caller lets go of them before the close.
-  bool Keep(int fd, dev_t device, const std::string& path) {
+  bool Keep(int fd, dev_t device, const std::string& path, bool& copied) {
+    copied = false;
     auto same = [device](const Kept& kept) { return kept.device == device; };
     if (std::any_of(kept_.begin(), kept_.end(), same)) return true;
     int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     kept_.push_back({device, copy, path});
+    copied = true;
     return true;
   }
 
@@ -194,10 +197,12 @@ class PosixFile final : public File {
     int fd = fd_;
     fd_ = -1;
     ProcessOpenFiles().Remove(identity_);
-    bool kept = !written_ || !regular_ || written_->Keep(fd, device_, path_);
+    bool copied = false;
+    bool kept = !written_ || !regular_ || written_->Keep(fd, device_, path_, copied);
     int keepError = errno;
-    // The copy kept for the sync would hold a report's locks past its close; an input has none.
-    if (written_) UnlockFile(fd);
+    // The copy kept for the sync would hold the report's locks past its close; without a copy
+    // the close lets go of them.
+    if (copied) UnlockFile(fd);
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
     if (::close(fd) != 0 && errno != EINTR) {
       RaiseHostError(errno, HostAccess::kFinish, where, path_);
