@@ -90,6 +90,7 @@ package:
 AMD64_ROOT = $(BUILD)/dist-test/deb-amd64
 test-package: package end-to-end-tests
 	tools/test-dist $(BUILD)
+	tools/test-unit $(BUILD)
 	grep -q '^License: Expat$$' $(AMD64_ROOT)/usr/share/doc/galdern/copyright
 	rm -rf $(BUILD)/install-root
 	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/dist-static-amd64 \
