@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,17 +22,45 @@ using namespace std::chrono_literals;
 using kit::ReadFile;
 using kit::WriteFile;
 
-using kit::LockHolder;
 using kit::LockKind;
 
-// Whether another process can take an exclusive lock of that kind on the file at once.
-bool AnotherCanLock(const fs::path& file, LockKind kind) {
-  pid_t child = fork();
-  if (child == 0) _exit(LockHolder::Take(file, 0, 0, kind) ? 0 : 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// Another program's lock, stood for by an open file of this process that the host does not know
+// of: an open-file-description lock or a flock of another open file refuses the host's as another
+// process's would, and so does a classic lock of this process against the host's
+// open-file-description lock. No fork: the tests run under qemu-user too.
+class OtherLock {
+ public:
+  OtherLock(const fs::path& file, LockKind kind)
+      : fd_(open(file.c_str(), O_RDWR)), held_(fd_ >= 0 && Take(fd_, kind)) {}
+  ~OtherLock() { Release(); }
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  static bool Take(int fd, LockKind kind) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    switch (kind) {
+      case LockKind::kFcntl:
+        return fcntl(fd, F_SETLK, &lock) == 0;
+      case LockKind::kOpenFile:
+        return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+      case LockKind::kFlock:
+        return flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  bool held_;
+};
+
+// Whether another lock of that kind on the file is taken at once.
+bool AnotherCanLock(const fs::path& file, LockKind kind) { return OtherLock(file, kind).held(); }
 
 // The host with a patience of 100 ms, so that its waits are quick to test.
 class PosixHostTest : public ::testing::Test {
@@ -48,7 +74,7 @@ TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
   for (LockKind kind : {LockKind::kFcntl, LockKind::kOpenFile, LockKind::kFlock}) {
     SCOPED_TRACE(static_cast<int>(kind));
     WriteFile("Ranking.Asc", "old");
-    LockHolder lock("Ranking.Asc", 0, 0, 1min, kind);
+    OtherLock lock("Ranking.Asc", kind);
     ASSERT_TRUE(lock.held());
     auto start = std::chrono::steady_clock::now();
     try {
@@ -65,14 +91,9 @@ TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
   }
 }
 
-TEST_F(PosixHostTest, ABriefLockIsWaitedFor) {
-  for (LockKind kind : {LockKind::kFcntl, LockKind::kFlock}) {
-    WriteFile("users.bbs", "x");
-    LockHolder lock("users.bbs", 0, 0, 40ms, kind);
-    ASSERT_TRUE(lock.held());
-    EXPECT_NO_THROW(host->OpenForReading("users.bbs")->Close());
-  }
-}
+// A brief lock that is let go of during the wait is tested end to end (LockTest), against
+// another process: here it would take a second thread, and under qemu-user a thread that lets
+// go of a lock does not always wake the emulated process's blocking request.
 
 // A report's locks go with its close, though a copy of its descriptor is kept for the sync.
 TEST_F(PosixHostTest, AReportsLocksGoWithItsClose) {
