@@ -102,7 +102,8 @@ test-package: package end-to-end-tests
 	  grep -E 'Dir(users|Ranking|Inicial)'; then echo "man page: names run together"; exit 1; fi
 	LC_ALL=C.UTF-8 man -l $(AMD64_ROOT)/usr/share/man/man1/galdern.1.gz | col -b | \
 	  grep -q '■ Generando'
-	systemd-analyze security --offline=yes --threshold=2 --root=$(AMD64_ROOT) \
+	# The unit's exposure at most 2.0 (systemd counts the threshold in tenths).
+	systemd-analyze security --offline=yes --threshold=20 --root=$(AMD64_ROOT) \
 	  galdern@srv-bbs.service > $(BUILD)/unit-security.txt || \
 	  { cat $(BUILD)/unit-security.txt; exit 1; }
 	for page in $(AMD64_ROOT)/usr/share/man/man1/*.1.gz; do \
