@@ -49,7 +49,11 @@ class LockHolder {
   // Takes the lock in this process, without waiting; false when another holds it.
   static bool Take(const std::filesystem::path& file, off_t start, off_t length, LockKind kind) {
     int fd = open(file.c_str(), O_RDWR);
-    if (fd < 0) return false;
+    return fd >= 0 && TakeOn(fd, start, length, kind);
+  }
+
+  // The same on a file this process has open.
+  static bool TakeOn(int fd, off_t start, off_t length, LockKind kind) {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;

@@ -31,28 +31,14 @@ using kit::LockKind;
 class OtherLock {
  public:
   OtherLock(const fs::path& file, LockKind kind)
-      : fd_(open(file.c_str(), O_RDWR)), held_(fd_ >= 0 && Take(fd_, kind)) {}
-  ~OtherLock() { Release(); }
-  bool held() const { return held_; }
-  void Release() {
+      : fd_(open(file.c_str(), O_RDWR)),
+        held_(fd_ >= 0 && kit::LockHolder::TakeOn(fd_, 0, 0, kind)) {}
+  ~OtherLock() {
     if (fd_ >= 0) close(fd_);
-    fd_ = -1;
   }
-
-  static bool Take(int fd, LockKind kind) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    switch (kind) {
-      case LockKind::kFcntl:
-        return fcntl(fd, F_SETLK, &lock) == 0;
-      case LockKind::kOpenFile:
-        return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-      case LockKind::kFlock:
-        return flock(fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    return false;
-  }
+  OtherLock(const OtherLock&) = delete;
+  OtherLock& operator=(const OtherLock&) = delete;
+  bool held() const { return held_; }
 
  private:
   int fd_;
