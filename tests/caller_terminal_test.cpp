@@ -44,38 +44,49 @@ std::vector<std::string> AnsiPages(const std::string& report) {
   return pages;
 }
 
-// A tmux server of the test's own, on a socket in the test's directory.
+// A tmux server of the test's own for each screen, on a socket in the test's directory, so that
+// no screen waits for the last one's server to go.
 class Terminal {
  public:
-  explicit Terminal(const fs::path& dir) : socket_((dir / "tmux.sock").string()) {}
-  ~Terminal() { Tmux("kill-server 2>/dev/null"); }
+  explicit Terminal(const fs::path& dir) : dir_(dir) {}
+  ~Terminal() {
+    for (int i = 0; i < shown_; ++i) Tmux(i, "kill-server 2>/dev/null");
+  }
 
-  // The 25 rows of the screen after the terminal has shown the file.
+  // The 25 rows of a fresh screen after the terminal has shown the file.
   std::vector<std::string> Show(const fs::path& file) {
-    Tmux("kill-server 2>/dev/null");
-    Tmux("new-session -d -x 80 -y 25 \"cat '" + file.string() + "'; touch '" + file.string() +
-         ".done'; sleep 60\"");
-    for (int i = 0; i < 200 && !fs::exists(file.string() + ".done"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int screen = shown_++;
+    std::string done = file.string() + ".done" + std::to_string(screen);
+    Tmux(screen, "new-session -d -x 80 -y 25 \"cat '" + file.string() + "'; touch '" + done +
+                     "'; sleep 60\"");
+    std::string shown;
+    // Drawn once the file is through and its last line shows; a loaded machine may take a while.
+    for (int i = 0; i < 500; ++i) {
+      if (fs::exists(done)) {
+        shown = Capture(screen);
+        if (shown.find("pulse <Enter>") != std::string::npos) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let tmux draw the last bytes
-    std::string screen = Capture();
     std::vector<std::string> rows;
-    for (std::size_t start = 0; start < screen.size();) {
-      std::size_t end = screen.find('\n', start);
-      if (end == std::string::npos) end = screen.size();
-      rows.push_back(screen.substr(start, end - start));
+    for (std::size_t start = 0; start < shown.size();) {
+      std::size_t end = shown.find('\n', start);
+      if (end == std::string::npos) end = shown.size();
+      rows.push_back(shown.substr(start, end - start));
       start = end + 1;
     }
     return rows;
   }
 
  private:
-  int Tmux(const std::string& arguments) {
-    return std::system(("tmux -f /dev/null -S '" + socket_ + "' " + arguments).c_str());
+  std::string Socket(int screen) const {
+    return (dir_ / ("tmux-" + std::to_string(screen) + ".sock")).string();
   }
-  std::string Capture() {
-    std::string command = "tmux -f /dev/null -S '" + socket_ + "' capture-pane -p";
+  int Tmux(int screen, const std::string& arguments) {
+    return std::system(("tmux -f /dev/null -S '" + Socket(screen) + "' " + arguments).c_str());
+  }
+  std::string Capture(int screen) {
+    std::string command = "tmux -f /dev/null -S '" + Socket(screen) + "' capture-pane -p";
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string text;
     char buffer[4096];
@@ -86,7 +97,8 @@ class Terminal {
     return text;
   }
 
-  std::string socket_;
+  fs::path dir_;
+  int shown_ = 0;
 };
 
 // The characters of a row, as the terminal drew them.
