@@ -171,10 +171,10 @@ inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
   for (std::size_t got; (got = std::fread(raw, 1, sizeof raw, captured)) > 0;) {
     result.rawErrors.append(raw, got);
   }
-  std::rewind(captured);
-  char line[4096];
-  while (std::fgets(line, sizeof line, captured)) {
-    std::string text = line;
+  for (std::size_t start = 0; start < result.rawErrors.size();) {
+    std::size_t end = std::min(result.rawErrors.find('\n', start), result.rawErrors.size() - 1);
+    std::string text = result.rawErrors.substr(start, end + 1 - start);
+    start = end + 1;
     std::erase(text, '\r');  // Windows ends them in CR LF
     if (!text.starts_with("galdern: ")) continue;
     bool wide = text.find(") is wider than its column; ") != std::string::npos;

@@ -281,9 +281,10 @@ bool MeansAbsent(int error) {
 }
 
 struct OpenRequest {
-  int flags;          // O_RDONLY, or O_WRONLY | O_CREAT for a report
-  HostAccess access;  // kOpenInput or kOpenOutput
-  SyncList* written;  // a report file, to be synced at the end of the run
+  int flags;               // O_RDONLY, or O_WRONLY | O_CREAT for a report
+  HostAccess access;       // kOpenInput or kOpenOutput
+  SyncList* written;       // a report file, to be synced at the end of the run
+  bool ifPresent = false;  // a name that leads to nothing gives no file, not a failure
 };
 
 class PosixHost final : public Host {
@@ -313,7 +314,7 @@ class PosixHost final : public Host {
   }
 
   std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation where) override {
-    return Open(name, {O_RDONLY, HostAccess::kOpenInput, nullptr}, where, true);
+    return Open(name, {O_RDONLY, HostAccess::kOpenInput, nullptr, true}, where);
   }
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
@@ -391,15 +392,15 @@ class PosixHost final : public Host {
   }
 
  private:
-  // Opens the file a name leads to. ifPresent: a name that leads to nothing gives nullptr.
+  // Opens the file a name leads to.
   std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
-                             SourceLocation where, bool ifPresent = false) {
+                             SourceLocation where) {
     std::string path = UsablePath(name, request.access, where);
     // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
     // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below. A report
     // that is a dangling link is created where the link leads.
     int fd = ::open(path.c_str(), request.flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0 && ifPresent && errno == ENOENT) return nullptr;
+    if (fd < 0 && request.ifPresent && errno == ENOENT) return nullptr;
     if (fd < 0) RaiseHostError(errno, request.access, where, path);
     auto fail = [fd, &request, where, &path](int error, std::string_view doing = {}) {
       ::close(fd);

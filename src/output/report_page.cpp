@@ -9,10 +9,12 @@ std::string ReportPath(const ReportInputs& inputs, std::string_view fileName) {
   return Joined({inputs.outputDir, fileName});
 }
 
-void CheckFieldWidth(const ReportInputs& inputs, std::string_view report, const RankEntry& entry,
+void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName, const RankEntry& entry,
                      Category measure, int width) {
   int shown = static_cast<int>(RenderNumber(entry.Counter(measure), width).size());
-  if (shown > width) inputs.noteWideField({report, entry, measure, shown - width});
+  if (shown <= width) return;
+  std::string report = ReportPath(inputs, plainName);
+  inputs.noteWideField({report, entry, measure, shown - width});
 }
 
 void WriteReportFile(const ReportInputs& inputs, ReportVariant variant, std::string_view plainName,

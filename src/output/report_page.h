@@ -71,8 +71,9 @@ struct ReportInputs {
   std::function<void(const WideField& field)> noteWideField = [](const WideField&) {};
 };
 
-// Notes the counter when it needs more than the width of its numeric field.
-void CheckFieldWidth(const ReportInputs& inputs, std::string_view report, const RankEntry& entry,
+// Notes the counter when it needs more than the width of its numeric field, naming the report by
+// its plain variant's file name (OutputDir comes first).
+void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName, const RankEntry& entry,
                      Category measure, int width);
 
 // The full name of a report file: OutputDir as stored, then the file's own name.

@@ -62,13 +62,12 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
 void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
   const std::string nameField = Joined({"\\", SpaceText(kShownName - 2), "\\"});
   const std::string v(1, kVertical);
-  const std::string report = ReportPath(inputs, "Inicial.Asc");
   const std::array<std::string, 3> leads = {Joined({v, " "}), Joined({" ", v, " "}),
                                             Joined({" ", v, " "})};
   for (std::size_t column = 0; column < kSummaryColumns.size(); ++column) {
     Category category = kSummaryColumns[column];
     const RankEntry& entry = inputs.table.Entry(row, category);
-    CheckFieldWidth(inputs, report, entry, category, kNumberWidth);
+    CheckFieldWidth(inputs, "Inicial.Asc", entry, category, kNumberWidth);
     // Blink is drawn as a bright ground by many terminals: a first place that no user reached
     // would show a bar over nothing.
     bool blinks = row == 1 && entry.IsFilledFor(category);

@@ -15,8 +15,8 @@ namespace {
 
 // The first group of a FailureLocation is the position of the failing file in this list, from 1.
 // Append new files at the end so that the numbers in old reports keep their meaning. Some files
-// here make no failing call (win32_errors.cpp, main.cpp): their
-// numbers stay, so that every later file keeps its own.
+// here make no failing call (win32_errors.cpp, main.cpp): their numbers stay, so that every
+// later file keeps its own.
 constexpr std::array<std::string_view, 17> kSourceFiles{{
     "src/run/run.cpp",
     "src/input/site_settings.cpp",
