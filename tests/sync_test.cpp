@@ -1,6 +1,8 @@
-// The end of a run puts every report on its disk, through the descriptors it kept, once per file
-// system, and a write-back error there fails the run. strace shows the real syncfs calls and
-// injects the faults; a tmpfs in a mount namespace of its own is a second file system.
+// The end of a run puts what it wrote on the disk, and nothing of other programs: each report
+// file, and the directory of each report it created, through the descriptors it kept; a
+// write-back error there fails the run. strace shows the real calls (with the paths of their
+// descriptors) and injects the faults; a tmpfs in a mount namespace of its own is a second file
+// system.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,18 +18,21 @@ using ::testing::HasSubstr;
 bool HasStrace() { return std::system("command -v strace >/dev/null") == 0; }
 bool CanMount() { return RunningAsRoot() && std::system("unshare -m true 2>/dev/null") == 0; }
 
-// The syncfs calls of a run, as strace saw them ("syncfs(4) = 0"), and the run.
+// The calls of a run that put data on the disk, as strace saw them with the paths of their
+// descriptors ("fsync(4</tmp/x/Ranking.Asc>) = 0"), and the run.
 struct TracedRun {
   RunResult run;
   std::vector<std::string> syncs;
 };
 
+constexpr const char* kSyncCalls = "fsync,fdatasync,syncfs,sync,sync_file_range";
+
 TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
                     const std::string& before = "") {
   std::string trace = (dir.path().parent_path() / (dir.path().filename().string() + ".trace"));
-  std::string script =
-      before +
-      Traced("-e trace=syncfs" + (inject.empty() ? "" : " -e inject=syncfs:" + inject), trace);
+  std::string script = before + Traced(std::string("-y -e trace=") + kSyncCalls +
+                                           (inject.empty() ? "" : " -e inject=fsync:" + inject),
+                                       trace);
   RunResult run = RunGaldern(
       dir, {.shell = before.empty()
                          ? script
@@ -35,40 +40,76 @@ TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
   TracedRun traced{run, {}};
   std::istringstream lines(kit::ReadFile(trace));
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("syncfs(")) traced.syncs.push_back(line);
+    if (!line.starts_with("+++") && !line.starts_with("---")) traced.syncs.push_back(line);
   }
   fs::remove(trace);
   return traced;
 }
 
-TEST(SyncTest, OneSyncfsAtTheEndOfACompleteRun) {
+// "fsync(4</tmp/x/Ranking.Asc>) = 0" as "fsync Ranking.Asc = 0": the call, the last part of its
+// path ("." for the BBS directory itself) and its result.
+std::vector<std::string> Calls(const TracedRun& traced, const BbsDir& dir) {
+  std::vector<std::string> calls;
+  for (const std::string& line : traced.syncs) {
+    std::size_t open = line.find('<'), close = line.find(">)");
+    if (open == std::string::npos || close == std::string::npos) {
+      calls.push_back(line);
+      continue;
+    }
+    fs::path path = line.substr(open + 1, close - open - 1);
+    std::string name = path == dir.path() ? "." : path.filename().string();
+    calls.push_back(line.substr(0, line.find('(')) + " " + name + line.substr(close + 2));
+  }
+  return calls;
+}
+
+TEST(SyncTest, EachReportAndTheFolderOfANewOneArePutOnTheDisk) {
   SKIP_UNDER_WINE();
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
-  TracedRun traced = RunTraced(dir);
-  EXPECT_EQ(traced.run.status, 0);
-  ASSERT_EQ(traced.syncs.size(), 1u) << "the four reports share one file system";
-  EXPECT_THAT(traced.syncs[0], ::testing::EndsWith("= 0"));
+  TracedRun first = RunTraced(dir);
+  EXPECT_EQ(first.run.status, 0);
+  EXPECT_THAT(Calls(first, dir),
+              ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0",
+                                     "fsync Ranking.Ans = 0", "fsync Inicial.Asc = 0",
+                                     "fsync Inicial.Ans = 0"))
+      << "no file system's sync: it would wait for other programs' data";
+  TracedRun again = RunTraced(dir);
+  EXPECT_EQ(again.run.status, 0);
+  EXPECT_THAT(Calls(again, dir),
+              ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync Ranking.Ans = 0",
+                                     "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0"))
+      << "reports already there: their folder's entries are on the disk";
 }
 
 TEST(SyncTest, AWriteBackErrorIsADeviceError) {
   SKIP_UNDER_WINE();
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
-  BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
-  TracedRun traced = RunTraced(dir, "error=EIO");
-  EXPECT_EQ(traced.run.status, 2);
-  EXPECT_EQ(traced.syncs.size(), 1u);
-  EXPECT_EQ(MaskLocations(traced.run.console),
-            AsShown(CompleteConsole("") + ReportLine("Device I/O error")));
-  EXPECT_EQ(traced.run.errors,
-            "galdern: Ranking.Asc: Input/output error (syncing its file system)\n");
+  struct Case {
+    const char* when;
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"1", "galdern: Ranking.Asc: Input/output error (putting it on the disk)\n"},
+      {"2", "galdern: Ranking.Asc: Input/output error (putting its directory entry on the disk)\n"},
+      {"5", "galdern: Inicial.Ans: Input/output error (putting it on the disk)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    TracedRun traced = RunTraced(dir, std::string("error=EIO:when=") + c.when);
+    EXPECT_EQ(traced.run.status, 2);
+    EXPECT_EQ(MaskLocations(traced.run.console),
+              AsShown(CompleteConsole("") + ReportLine("Device I/O error")));
+    EXPECT_EQ(traced.run.errors, c.diagnostic);
+  }
 }
 
-// A report on another file system (Inicial.Ans a link onto a tmpfs) is synced too: a write-back
-// error of that second file system fails the run as well.
-TEST(SyncTest, EachFileSystemThatHoldsAReportIsSyncedOnce) {
+// A report on another file system (Inicial.Ans a link onto a tmpfs) is put on the disk too, and
+// the folder it was created in there: a write-back error there fails the run as well.
+TEST(SyncTest, AReportOnAnotherFileSystemIsPutOnItsDisk) {
   SKIP_UNDER_WINE();
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
   if (!CanMount()) GTEST_SKIP() << "needs root and mount namespaces";
@@ -80,8 +121,12 @@ TEST(SyncTest, EachFileSystemThatHoldsAReportIsSyncedOnce) {
   TracedRun traced = RunTraced(dir, "", mount);
   ASSERT_NE(traced.run.status, 99);
   EXPECT_EQ(traced.run.status, 0);
-  EXPECT_EQ(traced.syncs.size(), 2u);
-  traced = RunTraced(dir, "error=EIO:when=2", mount);
+  EXPECT_THAT(Calls(traced, dir),
+              ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0",
+                                     "fsync Ranking.Ans = 0", "fsync Inicial.Asc = 0",
+                                     "fsync Inicial.Ans = 0", "fsync other = 0"));
+  // Made afresh on the new tmpfs, after the four reports (the BBS folder's are there by now).
+  traced = RunTraced(dir, "error=EIO:when=5", mount);
   EXPECT_EQ(traced.run.status, 2) << "the second file system's error counts";
   EXPECT_THAT(traced.run.console, HasSubstr("Device I/O error in module GALDERN "));
 }

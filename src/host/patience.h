@@ -12,7 +12,11 @@ namespace galdern {
 
 struct Patience {
   std::chrono::milliseconds lock{10'000};   // for another program's lock to go
-  std::chrono::milliseconds stall{10'000};  // for a full pipe or device to take a byte, per stall
+  // For a full pipe or device to take a byte: a report's, per stall; the console's, once per run.
+  std::chrono::milliseconds stall{10'000};
+  // Waits ask again every few milliseconds instead of blocking in a call that a timer
+  // interrupts, as they do when the system has no timer to give.
+  bool poll = false;
 };
 
 // "10 seconds", or "250 ms" for a wait that is no whole number of seconds.

@@ -1,6 +1,7 @@
 #include "host/posix_host.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,12 +14,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_errors.h"
 #include "host/posix_console.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"
+#include "host/posix_open.h"
+#include "host/posix_interrupter.h"
 #include "host/posix_terminal.h"
 
 // A 32-bit build needs the large-file and 64-bit time interfaces (the build asks for them): without
@@ -40,11 +44,10 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// Waits until fd can take bytes again, for at most patience. False when it took none for that
-// long (errno 0) or the poll failed (errno set).
-bool WaitForRoom(int fd, std::chrono::milliseconds patience) {
+// Waits until fd can take bytes again, at most until the deadline. False when it took none
+// until then (errno 0) or the poll failed (errno set).
+bool WaitForRoom(int fd, std::chrono::steady_clock::time_point deadline) {
   struct pollfd room = {fd, POLLOUT, 0};
-  auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     // Rounded up, so that the wait is never shorter than the patience.
     auto left =
@@ -57,84 +60,138 @@ bool WaitForRoom(int fd, std::chrono::milliseconds patience) {
   }
 }
 
-// Writes all of bytes to a standard descriptor. One that was made non-blocking by whoever shares
-// it (an event loop holding the other end) is waited for while it is full, for at most patience
-// per stall; one that cannot take the bytes is then given up, as the console is never a failure.
-void WriteAll(int fd, std::string_view bytes, std::chrono::milliseconds patience) noexcept {
+// Writes all of bytes to a regular file, which takes them without waiting for a reader.
+void WriteToFile(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (WaitForRoom(fd, patience)) continue;
-      return;
-    }
     if (put <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
 }
 
-// Descriptors of the report files written in this run, one per file system, kept past the
-// files' close: the end of the run syncs each file system once through them, without opening
-// any file by name again.
+// The standard output and error, which never hold the run: a console that nobody reads (a pipe
+// to a stuck log reader) is waited for at most the patience in all, once per run, and its
+// further lines are then dropped; the reports and the exit status are what they would have
+// been. The descriptors' flags are the caller's and stay as they are: a blocking one is
+// interrupted by a timer of the run's own, a non-blocking one is polled. A regular file always
+// takes its bytes.
+class ConsoleOutput {
+ public:
+  ConsoleOutput(std::chrono::milliseconds patience, bool poll) : left_(patience), poll_(poll) {}
+
+  void Write(int fd, std::string_view bytes) noexcept {
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return WriteToFile(fd, bytes);
+    if (givenUp_ || bytes.empty()) return;
+    auto deadline = std::chrono::steady_clock::now() + left_;
+    int flags = fcntl(fd, F_GETFL);
+    bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
+    std::optional<Interrupter> ticks;
+    if (blocking && !poll_) ticks.emplace(left_, kTick);
+    // Without ticks a blocking descriptor is written only once it has room, and no more than a
+    // pipe takes at once then.
+    bool waitFirst = blocking && !(ticks && ticks->armed());
+    while (!bytes.empty()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        givenUp_ = true;
+        break;
+      }
+      if (waitFirst && !AwaitRoom(fd, deadline)) break;
+      std::size_t size = waitFirst ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+      ssize_t put = ::write(fd, bytes.data(), size);
+      if (put > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+      } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!AwaitRoom(fd, deadline)) break;
+      } else if (put == 0 || errno != EINTR) {
+        break;  // a console that cannot take bytes is ignored
+      }
+    }
+    left_ = std::max(std::chrono::nanoseconds::zero(),
+                     std::chrono::nanoseconds(deadline - std::chrono::steady_clock::now()));
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kTick{50};
+
+  bool AwaitRoom(int fd, std::chrono::steady_clock::time_point deadline) {
+    if (WaitForRoom(fd, deadline)) return true;
+    if (errno == 0) givenUp_ = true;
+    return false;
+  }
+
+  std::chrono::nanoseconds left_;
+  bool poll_;
+  bool givenUp_ = false;
+};
+
+// Descriptors of what the run wrote, kept past the reports' close: each report file, and the
+// directory of each report the run created, for its new entry. The end of the run puts exactly
+// these on the disk, through the descriptors, without opening any file by name again; a sync of
+// their file system would also wait for every other program's unwritten data there (a DOS
+// emulator's disk image, the BBS's logs) and force it out.
 class SyncList {
  public:
   SyncList() = default;
   SyncList(const SyncList&) = delete;
   SyncList& operator=(const SyncList&) = delete;
-  ~SyncList() { CloseAll(); }
+  ~SyncList() { kept_.clear(); }
 
-  // Keeps a copy of fd unless one of its file system is kept already; copied tells which. False,
-  // with errno set, when no descriptor is left to keep. The copy shares the file's open
+  // Keeps a copy of fd, and the directory it was created in unless that one is kept already.
+  // False, with errno set, when no descriptor is left to keep. The copy shares the file's open
   // description, and with it its locks: the caller lets go of them before the close.
-  bool Keep(int fd, dev_t device, const std::string& path, bool& copied) {
-    copied = false;
-    auto same = [device](const Kept& kept) { return kept.device == device; };
-    if (std::any_of(kept_.begin(), kept_.end(), same)) return true;
-    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    kept_.push_back({device, copy, path});
-    copied = true;
+  bool Keep(int fd, const std::string& path, Fd createdIn) {
+    Fd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy) return false;
+    kept_.push_back({std::move(copy), path, " (putting it on the disk)"});
+    if (createdIn && !IsKept(createdIn.get())) {
+      kept_.push_back({std::move(createdIn), path, " (putting its directory entry on the disk)"});
+    }
     return true;
   }
 
   void SyncAll(SourceLocation where) {
-    for (const Kept& kept : kept_) {
-      // File systems that cannot be synced (proc, some FUSE mounts) need not be.
-      if (syncfs(kept.fd) != 0 && errno != EINVAL && errno != EROFS) {
-        int error = errno;
-        std::string path = kept.path;
-        CloseAll();
-        RaiseHostError(error, HostAccess::kFinish, where, path, " (syncing its file system)");
+    std::vector<Kept> kept = std::move(kept_);
+    kept_.clear();
+    for (const Kept& one : kept) {
+      // Files that cannot be synced (proc, some FUSE mounts) need not be.
+      if (fsync(one.fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
+        RaiseHostError(errno, HostAccess::kFinish, where, one.path, one.doing);
       }
     }
-    CloseAll();
   }
 
  private:
-  void CloseAll() {
-    for (const Kept& kept : kept_) ::close(kept.fd);
-    kept_.clear();
+  bool IsKept(int directory) const {
+    struct stat info;
+    if (fstat(directory, &info) != 0) return false;
+    return std::any_of(kept_.begin(), kept_.end(), [&info](const Kept& kept) {
+      struct stat other;
+      return fstat(kept.fd.get(), &other) == 0 && IdentityOf(other) == IdentityOf(info);
+    });
   }
 
   struct Kept {
-    dev_t device;
-    int fd;
-    std::string path;  // the report it was kept from, for the diagnostic
+    Fd fd;
+    std::string path;  // the report, for the diagnostic
+    std::string_view doing;
   };
   std::vector<Kept> kept_;
 };
 
 class PosixFile final : public File {
  public:
-  // written: where the file's descriptor goes for the end-of-run sync, for a report file.
-  PosixFile(int fd, std::string path, const struct stat& info, SyncList* written,
+  // written: where the file's descriptor goes for the end-of-run sync, for a report file;
+  // createdIn: the directory of a report the run created.
+  PosixFile(int fd, std::string path, const struct stat& info, SyncList* written, Fd createdIn,
             std::chrono::milliseconds stallPatience)
       : fd_(fd),
         path_(std::move(path)),
         regular_(S_ISREG(info.st_mode)),
-        device_(info.st_dev),
         identity_(IdentityOf(info)),
         written_(written),
+        createdIn_(std::move(createdIn)),
         stallPatience_(stallPatience) {
     ProcessOpenFiles().Add(identity_);
   }
@@ -197,8 +254,8 @@ class PosixFile final : public File {
     int fd = fd_;
     fd_ = -1;
     ProcessOpenFiles().Remove(identity_);
-    bool copied = false;
-    bool kept = !written_ || !regular_ || written_->Keep(fd, device_, path_, copied);
+    bool copied = written_ && regular_;
+    bool kept = !copied || written_->Keep(fd, path_, std::move(createdIn_));
     int keepError = errno;
     // The copy kept for the sync would hold the report's locks past its close; without a copy
     // the close lets go of them.
@@ -220,7 +277,7 @@ class PosixFile final : public File {
   // full until a whole page of it is free again, so a reader that takes a byte now and then
   // does not make room.
   void AwaitRoom(SourceLocation where) {
-    if (WaitForRoom(fd_, stallPatience_)) return;
+    if (WaitForRoom(fd_, std::chrono::steady_clock::now() + stallPatience_)) return;
     if (errno != 0) RaiseHostError(errno, HostAccess::kWrite, where, path_);
     stalled_ = true;
     RaiseFailure(FailureCode::kDeviceUnavailable, where,
@@ -231,9 +288,9 @@ class PosixFile final : public File {
   std::string path_;
   bool regular_;
   bool stalled_ = false;  // its reader left it full for too long
-  dev_t device_;
   FileIdentity identity_;
   SyncList* written_;
+  Fd createdIn_;
   std::chrono::milliseconds stallPatience_;
 };
 
@@ -278,6 +335,11 @@ bool MeansAbsent(int error) {
     default:
       return false;
   }
+}
+
+// The words for an open that failed: why a link was not followed, or the system's.
+std::string ReasonFor(const OpenedPath& opened) {
+  return opened.refusal.empty() ? std::strerror(opened.error) : opened.refusal;
 }
 
 struct OpenRequest {
@@ -333,19 +395,18 @@ class PosixHost final : public Host {
       return {false, lookup.directory, std::strerror(lookup.error) + std::string(kListing)};
     }
     const std::string& path = lookup.path;
-    // Locks do not keep an open out here: a locked file is present, and the scan waits for it.
-    int fd;
-    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-    if (fd < 0) {
-      if (!MeansAbsent(errno)) RaiseHostError(errno, HostAccess::kOpenInput, where, path);
-      return {false, path, std::strerror(errno)};
+    // Locks do not keep an open out here, nor does a lease: a file another program holds is
+    // present, and the scan waits for it.
+    OpenedPath opened = OpenPath(path, O_RDONLY);
+    if (opened.leased) return {true, path, ""};
+    if (!opened.file) {
+      if (!MeansAbsent(opened.error)) RaiseHostError(opened.error, HostAccess::kOpenInput, where, path);
+      return {false, path, ReasonFor(opened)};
     }
     struct stat info;
-    bool known = fstat(fd, &info) == 0;
-    int error = errno;
-    ::close(fd);
-    if (!known) RaiseHostError(error, HostAccess::kOpenInput, where, path);
+    if (fstat(opened.file.get(), &info) != 0) {
+      RaiseHostError(errno, HostAccess::kOpenInput, where, path);
+    }
     // A FIFO or a device is there: the scan's open refuses it as no data file, which a sysop
     // must see as such rather than as a missing file.
     if (S_ISDIR(info.st_mode)) return {false, path, std::strerror(EISDIR)};
@@ -374,7 +435,7 @@ class PosixHost final : public Host {
 
   // The names in a diagnostic come from the BBS's files: no byte of the line acts.
   void WriteDiagnostic(std::string_view line) override {
-    WriteAll(STDERR_FILENO, ConsoleTextUtf8(line) + "\n", patience_.stall);
+    console_.Write(STDERR_FILENO, ConsoleTextUtf8(line) + "\n");
   }
 
   bool ConsoleIsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -392,18 +453,23 @@ class PosixHost final : public Host {
   }
 
  private:
-  // Opens the file a name leads to.
+  // Opens the file a name leads to, waiting within the lock patience for another program's
+  // lease and locks on it.
   std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
                              SourceLocation where) {
     std::string path = UsablePath(name, request.access, where);
+    LockWait wait{std::chrono::steady_clock::now() + patience_.lock, patience_.poll};
     // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
-    // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below. A report
-    // that is a dangling link is created where the link leads.
-    int fd = ::open(path.c_str(), request.flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0 && request.ifPresent && errno == ENOENT) return nullptr;
-    if (fd < 0) RaiseHostError(errno, request.access, where, path);
-    auto fail = [fd, &request, where, &path](int error, std::string_view doing = {}) {
-      ::close(fd);
+    // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
+    OpenedPath opened = OpenPastLeases(path, request.flags, wait.deadline);
+    if (opened.leased) RaiseLocked(request.access, where, path);
+    if (!opened.file && request.ifPresent && opened.error == ENOENT) return nullptr;
+    if (!opened.file) {
+      RaiseFailure(FailureForHostError(opened.error, request.access), where,
+                   {path, ReasonFor(opened)});
+    }
+    int fd = opened.file.get();
+    auto fail = [&request, where, &path](int error, std::string_view doing = {}) {
       RaiseHostError(error, request.access, where, path, doing);
     };
     struct stat info;
@@ -415,12 +481,28 @@ class PosixHost final : public Host {
     }
     bool exclusive = request.access == HostAccess::kOpenOutput;
     bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
-    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(fd, exclusive, patience_.lock)) {
-      ::close(fd);
-      RaiseFailure(FailureForHostError(EWOULDBLOCK, request.access), where,
-                   {path, "locked by another program for " + DescribeWait(patience_.lock)});
+    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(fd, exclusive, wait)) {
+      RaiseLocked(request.access, where, path);
     }
-    return std::make_unique<PosixFile>(fd, path, info, request.written, patience_.stall);
+    return std::make_unique<PosixFile>(opened.file.Release(), path, info, request.written,
+                                       std::move(opened.createdIn), patience_.stall);
+  }
+
+  [[noreturn]] void RaiseLocked(HostAccess access, SourceLocation where, const std::string& path) {
+    RaiseFailure(FailureForHostError(EWOULDBLOCK, access), where,
+                 {path, "locked by another program for " + DescribeWait(patience_.lock)});
+  }
+
+  // A regular file that a lease holder (a file server for its client) has not given back is
+  // refused at once; the open has told the holder, who gives it back within moments. It is
+  // asked again until the deadline.
+  static OpenedPath OpenPastLeases(const std::string& path, int flags,
+                                   std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      OpenedPath opened = OpenPath(path, flags);
+      if (!opened.leased || std::chrono::steady_clock::now() >= deadline) return opened;
+      std::this_thread::sleep_for(kLockRetryInterval);
+    }
   }
 
   // A console line is written whole, in one write, when it ends: a line that is built of several
@@ -431,11 +513,12 @@ class PosixHost final : public Host {
     if (pendingLine_.ends_with('\n')) FlushConsole();
   }
   void FlushConsole() {
-    WriteAll(STDOUT_FILENO, pendingLine_, patience_.stall);
+    console_.Write(STDOUT_FILENO, pendingLine_);
     pendingLine_.clear();
   }
 
   Patience patience_;
+  ConsoleOutput console_{patience_.stall, patience_.poll};
   SyncList written_;
   bool consoleIsTerminal_ = false;
   std::string pendingLine_;
@@ -450,8 +533,9 @@ std::unique_ptr<Host> MakePosixHost(const Patience& patience) {
 std::unique_ptr<Host> MakeSystemHost() { return MakePosixHost(Patience{}); }
 
 void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
-  WriteAll(STDOUT_FILENO, toOutput, Patience{}.stall);
-  WriteAll(STDERR_FILENO, toError, Patience{}.stall);
+  ConsoleOutput console(Patience{}.stall, false);
+  console.Write(STDOUT_FILENO, toOutput);
+  console.Write(STDERR_FILENO, toError);
 }
 
 }  // namespace galdern

@@ -1,103 +1,46 @@
 #include "host/posix_locks.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <thread>
 
+#include "host/patience.h"
+#include "host/posix_interrupter.h"
+
 namespace galdern {
 namespace {
 
-// While a lock is waited for, a timer of the run's own interrupts the blocking request every
-// tick, so that the wait can end at its deadline: a tick that came just before the request began
-// only costs one more tick. Its signal is SIGURG, which only sockets the run does not have would
-// send, and whose default action is to do nothing: the caller's SIGALRM, its timers and its
-// signal mask stay as they were, and SIGURG is unblocked for the wait alone.
-class LockWaitClock {
- public:
-  LockWaitClock() {
-    struct sigaction tick = {};
-    tick.sa_handler = [](int) {};  // no SA_RESTART: the request returns EINTR
-    sigemptyset(&tick.sa_mask);
-    sigaction(kTickSignal, &tick, &previousAction_);
-    struct sigevent event = {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = kTickSignal;
-    armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-    if (armed_) {
-      struct itimerspec every = {{0, kTickNanoseconds}, {0, kTickNanoseconds}};
-      timer_settime(timer_, 0, &every, nullptr);
-    }
-    sigset_t tickOnly;
-    sigemptyset(&tickOnly);
-    sigaddset(&tickOnly, kTickSignal);
-    pthread_sigmask(SIG_UNBLOCK, &tickOnly, &previousMask_);
-  }
-  ~LockWaitClock() {
-    if (armed_) timer_delete(timer_);
-    // Putting back SIGURG's action, which ignores it, also discards a tick still pending.
-    sigaction(kTickSignal, &previousAction_, nullptr);
-    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-  }
-  LockWaitClock(const LockWaitClock&) = delete;
-  LockWaitClock& operator=(const LockWaitClock&) = delete;
-
-  // False when the system had no timer to give: the requests must then not block.
-  bool armed() const { return armed_; }
-
- private:
-  static constexpr int kTickSignal = SIGURG;
-  static constexpr long kTickNanoseconds = 50'000'000;
-  struct sigaction previousAction_ = {};
-  sigset_t previousMask_;
-  timer_t timer_ = {};
-  bool armed_ = false;
-};
+// While a lock is waited for, the blocking request is interrupted this often, so that the wait
+// can end at its deadline: a tick that came just before the request began costs one more tick.
+constexpr std::chrono::milliseconds kTick{50};
 
 bool HeldByAnother(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
 
-// One kind of lock: asked for without waiting first, then, if another program holds it, with a
-// blocking request until the deadline, so that the run gets in at the first release however
-// briefly the other program lets go. Any refusal but "held" (ENOLCK on a mount without a lock
-// manager, EOPNOTSUPP, EINVAL) means the file system has no such lock, which then refuses
-// nothing.
+// One kind of lock: asked for without waiting first; when another program holds it, asked for
+// again until the deadline, with a blocking request that the ticks interrupt, so that the run
+// gets in at the first release however briefly the other program lets go. Without ticks (the
+// system had none to give, or the caller polls) the requests do not block.
+//
+// A refusal of the first request but "held" (ENOLCK on a mount without a lock manager,
+// EOPNOTSUPP, EINVAL) means the file system has no such lock, which then refuses nothing. Once
+// the lock was seen held, every refusal (a cycle of waiters, a lock manager that lost its state,
+// no memory) is asked again shortly: the run never goes on without a lock another program held.
 template <typename Request>
-bool TakeLock(Request request, std::chrono::steady_clock::time_point deadline,
-              std::optional<LockWaitClock>& clock) {
+bool TakeLock(Request request, const LockWait& wait, std::optional<Interrupter>& ticks) {
   if (request(false) == 0) return true;
   if (!HeldByAnother(errno)) return true;
-  if (!clock) clock.emplace();
+  if (!ticks && !wait.poll) ticks.emplace(kTick, kTick);
+  bool blocking = ticks && ticks->armed();
   for (;;) {
-    bool blocking = clock->armed();
     if (request(blocking) == 0) return true;
-    if (errno == EDEADLK || (!blocking && HeldByAnother(errno))) {
-      // A cycle of waiters the kernel saw (classic locks), or no timer: ask again shortly.
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } else if (errno != EINTR) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (errno != EINTR) std::this_thread::sleep_for(kLockRetryInterval);
+    if (std::chrono::steady_clock::now() >= wait.deadline) return false;
   }
-}
-
-// Open-file-description locks came with Linux 3.15; an older kernel refuses them with EINVAL,
-// and there the classic lock of the process is the one to take.
-int ByteRangeRequest(int fd, struct flock& lock, bool wait) {
-  static bool classic = false;
-#ifdef F_OFD_SETLK
-  if (!classic) {
-    int done = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
-    if (done == 0 || errno != EINVAL) return done;
-    classic = true;
-  }
-#endif
-  return fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock);
 }
 
 struct flock WholeFile(short type) {
@@ -106,6 +49,40 @@ struct flock WholeFile(short type) {
   lock.l_whence = SEEK_SET;  // with l_start and l_len 0: the whole file, however it grows
   lock.l_pid = 0;            // an open-file-description lock names no process
   return lock;
+}
+
+// Open-file-description locks came with Linux 3.15; an older kernel refuses them with EINVAL,
+// and there the classic lock of the process is the one to take. Asked once, on the first file.
+bool HasOpenFileLocks(int fd) {
+#ifdef F_OFD_GETLK
+  static const bool has = [fd] {
+    struct flock probe = WholeFile(F_WRLCK);
+    return fcntl(fd, F_OFD_GETLK, &probe) == 0 || errno != EINVAL;
+  }();
+  return has;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// The classic byte-range lock, taken after the flock. Where the file system keeps both kinds in
+// one lock space (NFS, SMB), the run's own flock refuses its classic lock, which belongs to the
+// process and not to the open file: the kernel then names this process as the holder, and the
+// flock stands for both. Elsewhere the two spaces are apart and the holder is another program:
+// a flock of ours that was granted means no one else holds a lock of the one space.
+int ClassicRequest(int fd, const struct flock& lock, bool wait) {
+  struct flock request = lock;
+  if (fcntl(fd, wait ? F_SETLKW : F_SETLK, &request) == 0) return 0;
+  int error = errno;
+  if (!wait && HeldByAnother(error)) {
+    struct flock holder = lock;
+    if (fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid == getpid()) {
+      return 0;
+    }
+  }
+  errno = error;
+  return -1;
 }
 
 }  // namespace
@@ -126,20 +103,28 @@ OpenFiles& ProcessOpenFiles() {
   return files;
 }
 
-bool LockFile(int fd, bool exclusive, std::chrono::milliseconds patience) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  std::optional<LockWaitClock> clock;  // only when a lock must be waited for
+bool LockFile(int fd, bool exclusive, const LockWait& wait) {
+  std::optional<Interrupter> ticks;  // only when a lock must be waited for
   struct flock lock = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
-  auto byteRange = [&](bool wait) { return ByteRangeRequest(fd, lock, wait); };
-  auto whole = [&](bool wait) {
-    return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
+  auto whole = [&](bool block) {
+    return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (block ? 0 : LOCK_NB));
   };
-  return TakeLock(byteRange, deadline, clock) && TakeLock(whole, deadline, clock);
+  if (!HasOpenFileLocks(fd)) {
+    auto classic = [&](bool block) { return ClassicRequest(fd, lock, block); };
+    return TakeLock(whole, wait, ticks) && TakeLock(classic, wait, ticks);
+  }
+#ifdef F_OFD_SETLK
+  auto byteRange = [&](bool block) { return fcntl(fd, block ? F_OFD_SETLKW : F_OFD_SETLK, &lock); };
+  return TakeLock(byteRange, wait, ticks) && TakeLock(whole, wait, ticks);
+#endif
 }
 
 void UnlockFile(int fd) {
   struct flock lock = WholeFile(F_UNLCK);
-  ByteRangeRequest(fd, lock, false);
+#ifdef F_OFD_SETLK
+  if (HasOpenFileLocks(fd)) fcntl(fd, F_OFD_SETLK, &lock);
+#endif
+  if (!HasOpenFileLocks(fd)) fcntl(fd, F_SETLK, &lock);
   flock(fd, LOCK_UN);
 }
 

@@ -28,15 +28,22 @@ OpenFiles& ProcessOpenFiles();
 
 // Takes, on the open file fd, the byte-range lock that DOS emulators and Samba take and the
 // flock that flock(1) in a sysop's script takes, both for the whole file: exclusive for a
-// writer, shared for a reader. Another program's lock of either kind is waited for, both within
-// one patience; false when one of them was still held at its end. A file system without one
-// kind of lock refuses nothing with it.
+// writer, shared for a reader. Another program's lock of either kind is waited for, both until
+// one deadline; false when one of them was still held then. A file system without one kind of
+// lock refuses nothing with it.
 //
 // The byte-range lock is an open-file-description lock, owned like the flock by the open file:
 // where the file system keeps both kinds in one lock space (NFS and SMB emulate flock as a
 // byte-range lock) the two do not refuse each other, and closing another descriptor of the file
 // drops neither.
-bool LockFile(int fd, bool exclusive, std::chrono::milliseconds patience);
+//
+// Where the kernel has no open-file-description locks (before Linux 3.15) the byte-range lock is
+// the classic lock of the process, taken after the flock.
+struct LockWait {
+  std::chrono::steady_clock::time_point deadline;
+  bool poll = false;  // ask again every few milliseconds instead of blocking
+};
+bool LockFile(int fd, bool exclusive, const LockWait& wait);
 
 // Lets go of both locks, before a copy of the descriptor (kept for the end-of-run sync) could
 // keep them past the file's close.
