@@ -70,10 +70,10 @@ TEST(SyncTest, EachReportAndTheFolderOfANewOneArePutOnTheDisk) {
   LayOut(dir, {"", "", "Mi BBS"});
   TracedRun first = RunTraced(dir);
   EXPECT_EQ(first.run.status, 0);
-  EXPECT_THAT(Calls(first, dir),
-              ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0",
-                                     "fsync Ranking.Ans = 0", "fsync Inicial.Asc = 0",
-                                     "fsync Inicial.Ans = 0"))
+  EXPECT_THAT(
+      Calls(first, dir),
+      ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0", "fsync Ranking.Ans = 0",
+                             "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0"))
       << "no file system's sync: it would wait for other programs' data";
   TracedRun again = RunTraced(dir);
   EXPECT_EQ(again.run.status, 0);
@@ -121,10 +121,10 @@ TEST(SyncTest, AReportOnAnotherFileSystemIsPutOnItsDisk) {
   TracedRun traced = RunTraced(dir, "", mount);
   ASSERT_NE(traced.run.status, 99);
   EXPECT_EQ(traced.run.status, 0);
-  EXPECT_THAT(Calls(traced, dir),
-              ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0",
-                                     "fsync Ranking.Ans = 0", "fsync Inicial.Asc = 0",
-                                     "fsync Inicial.Ans = 0", "fsync other = 0"));
+  EXPECT_THAT(
+      Calls(traced, dir),
+      ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0", "fsync Ranking.Ans = 0",
+                             "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0", "fsync other = 0"));
   // Made afresh on the new tmpfs, after the four reports (the BBS folder's are there by now).
   traced = RunTraced(dir, "error=EIO:when=5", mount);
   EXPECT_EQ(traced.run.status, 2) << "the second file system's error counts";

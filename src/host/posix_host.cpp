@@ -19,10 +19,10 @@
 
 #include "host/host_errors.h"
 #include "host/posix_console.h"
+#include "host/posix_interrupter.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"
 #include "host/posix_open.h"
-#include "host/posix_interrupter.h"
 #include "host/posix_terminal.h"
 
 // A 32-bit build needs the large-file and 64-bit time interfaces (the build asks for them): without
@@ -400,7 +400,8 @@ class PosixHost final : public Host {
     OpenedPath opened = OpenPath(path, O_RDONLY);
     if (opened.leased) return {true, path, ""};
     if (!opened.file) {
-      if (!MeansAbsent(opened.error)) RaiseHostError(opened.error, HostAccess::kOpenInput, where, path);
+      if (!MeansAbsent(opened.error))
+        RaiseHostError(opened.error, HostAccess::kOpenInput, where, path);
       return {false, path, ReasonFor(opened)};
     }
     struct stat info;

@@ -1,0 +1,171 @@
+// A BBS's folders belong to the BBS account, while the nightly run is often root's. A symbolic
+// link met on the way to a file is followed only when it belongs to the run's user or to root, or
+// to the owner of what it leads to; another account's link that leads nowhere is not created
+// through. Links are given their owner with lchown, so the tests run as root; the account's own
+// run is one of the user nobody.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "testing/e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+constexpr uid_t kAccount = 65534;  // nobody, standing for the BBS account
+constexpr const char* kAccountName = "nobody";
+
+// The BBS lives in bbs/ (reports in ANSI/, the user file in MSG/); `outside` holds what
+// another account's links lead to.
+class LinkOwnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNDER_WINE();
+    if (!RunningAsRoot()) GTEST_SKIP() << "giving a link another owner takes root";
+    fs::create_directories(bbs / "ANSI");
+    fs::create_directories(bbs / "MSG");
+    fs::create_directories(twin / "ANSI");
+    fs::create_directories(twin / "MSG");
+    LayOut(bbs, {"ANSI\\", "MSG\\", "Mi BBS"}, kit::GoldenUsers(), "MSG/USERS.BBS");
+    LayOut(twin, {"ANSI\\", "MSG\\", "Mi BBS"}, kit::GoldenUsers(), "MSG/USERS.BBS");
+    ASSERT_EQ(RunGaldern(twin).status, 0);
+  }
+
+  // A link at name in the BBS to target, owned by owner.
+  void Link(const std::string& name, const fs::path& target, uid_t owner) {
+    fs::remove_all(bbs / name);
+    fs::create_symlink(target, bbs / name);
+    ASSERT_EQ(lchown((bbs / name).c_str(), owner, owner), 0);
+  }
+
+  // A file outside the BBS with the given bytes, owner and mode.
+  fs::path Outside(const std::string& name, std::string_view bytes, uid_t owner, mode_t mode) {
+    fs::path file = outside / name;
+    kit::WriteFile(file, bytes);
+    EXPECT_EQ(chown(file.c_str(), owner, owner), 0);
+    EXPECT_EQ(chmod(file.c_str(), mode), 0);
+    return file;
+  }
+
+  BbsDir bbs, twin, outside;
+};
+
+std::string Refused(const std::string& name, const std::string& hostName, const char* what) {
+  return "galdern: " + name + " (" + hostName + "): " + what + "\n";
+}
+
+// The two cases measured at a BBS, and their kin: the run neither writes into root's file nor
+// shows the bytes of one only root may read, and fails as for a file it may not open.
+TEST_F(LinkOwnerTest, AnotherAccountsLinkToRootsFileIsNotFollowed) {
+  const std::string secret = kit::EncodeUserFile({{"Root Only", 999999}});
+  const std::string linkToRoot =
+      std::string("a link of account ") + kAccountName + " to a file of account root, not followed";
+  const std::string users = " ** error: El archivo \"msg\\users.bbs\" no existe.\x07\r\n";
+  struct Case {
+    const char* situation;
+    std::string link;  // in the BBS
+    std::string target;
+    int status;
+    std::string console;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a report", "ANSI/Ranking.Asc", "root.txt", 2,
+       FailedAt(0, "ANSI\\", "Path/File access error"),
+       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", linkToRoot.c_str())},
+      {"the last report", "ANSI/Inicial.Ans", "root.txt", 2,
+       FailedAt(3, "ANSI\\", "Path/File access error"),
+       Refused("ANSI\\Inicial.Ans", "ANSI/Inicial.Ans", linkToRoot.c_str())},
+      {"the user file", "MSG/USERS.BBS", "root.txt", 1, std::string(kOpening) + users,
+       Refused("msg\\users.bbs", "MSG/USERS.BBS", linkToRoot.c_str())},
+      {"the report folder", "ANSI", "", 2, FailedAt(0, "ANSI\\", "Path/File access error"),
+       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
+               "ANSI is a link of account nobody to a directory of account root, not followed")},
+      {"Config.Ra", "Config.Ra", "root.txt", 2,
+       std::string(kOpening) + ReportLine("Path/File access error"),
+       "galdern: Config.Ra: " + linkToRoot + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    fs::path target = c.target.empty() ? outside.path() : Outside(c.target, secret, 0, 0600);
+    FileState before = StateOf(target);
+    Link(c.link, target, kAccount);
+    RunResult run = RunGaldern(bbs);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_EQ(run.errors, c.errors);
+    if (!c.target.empty()) {
+      EXPECT_TRUE(StateOf(target) == before) << "the run touched root's file";
+    }
+    for (const char* report : kReports) {
+      std::error_code none;
+      EXPECT_FALSE(fs::exists(outside / report, none)) << report;
+      fs::path written = bbs / "ANSI" / report;
+      std::string shown =
+          fs::is_regular_file(fs::symlink_status(written)) ? kit::ReadFile(written) : std::string();
+      EXPECT_EQ(shown.find("Root Only"), std::string::npos) << "root's bytes in " << report;
+    }
+    // The BBS as it was, for the next case.
+    fs::remove(bbs / c.link);
+    if (c.link == "ANSI") fs::create_directory(bbs / "ANSI");
+    if (c.link == "MSG/USERS.BBS") {
+      kit::WriteFile(bbs / c.link, kit::EncodeUserFile(kit::GoldenUsers()));
+    }
+    if (c.link == "Config.Ra")
+      kit::WriteFile(bbs / c.link, kit::EncodeConfig({"ANSI\\", "MSG\\", "Mi BBS"}));
+    for (const char* report : kReports) fs::remove(bbs / "ANSI" / report);
+  }
+}
+
+// The sysop's own links keep working: root's, and the account's to files of its own, whether
+// root runs or the account.
+TEST_F(LinkOwnerTest, LinksOfTheRunsUserOfRootOrOfTheTargetsOwnerAreFollowed) {
+  fs::permissions(bbs.path(), fs::perms::all);  // the account's run writes its reports there too
+  ASSERT_EQ(chown((bbs / "ANSI").c_str(), kAccount, kAccount), 0);
+  struct Case {
+    const char* situation;
+    uid_t linkOwner, targetOwner;
+    bool asAccount;
+  };
+  const Case cases[] = {
+      {"root's link to root's file", 0, 0, false},
+      {"root's link to the account's file", 0, kAccount, false},
+      {"the account's link to its own file, root's run", kAccount, kAccount, false},
+      {"the account's link to its own file, its own run", kAccount, kAccount, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    for (const char* report : kReports) fs::remove(bbs / "ANSI" / report);
+    fs::path target = Outside("web.txt", "yesterday", c.targetOwner, 0666);
+    Link("ANSI/Ranking.Asc", target, c.linkOwner);
+    RunResult run = RunGaldern(bbs, {.unprivileged = c.asAccount});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(kit::ReadFile(target), twin.Read("ANSI/Ranking.Asc"));
+    EXPECT_TRUE(fs::is_symlink(bbs / "ANSI/Ranking.Asc"));
+  }
+}
+
+// A dangling link is created through only when it is the run's user's or root's.
+TEST_F(LinkOwnerTest, AnotherAccountsDanglingLinkIsNotCreatedThrough) {
+  for (uid_t owner : {kAccount, uid_t{0}}) {
+    SCOPED_TRACE(owner);
+    fs::path target = outside / "new.txt";
+    fs::remove(target);
+    Link("ANSI/Ranking.Asc", target, owner);
+    RunResult run = RunGaldern(bbs);
+    if (owner == 0) {
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(kit::ReadFile(target), twin.Read("ANSI/Ranking.Asc"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "ANSI\\", "Path/File access error")));
+    EXPECT_EQ(run.errors, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
+                                  "a link of account nobody to a file not yet made, not followed"));
+    EXPECT_FALSE(fs::exists(target)) << "created through another account's link";
+  }
+}
+
+}  // namespace
+}  // namespace galdern::e2e
