@@ -78,7 +78,18 @@ inline bool UnderQemu() {
 // A fresh BBS directory that anyone may enter, so that an unprivileged run can use it too.
 using BbsDir = TempDir;
 
-enum class Console { kPipe, kClosed, kReaderGone, kTerminal, kFullNonBlocking };
+// How the run's standard output is: a pipe read to its end, closed, a pipe whose reader went,
+// a terminal, a non-blocking pipe full for half a second, or a pipe full for good that nobody
+// reads while the run lasts (a stuck log reader), blocking or not.
+enum class Console {
+  kPipe,
+  kClosed,
+  kReaderGone,
+  kTerminal,
+  kFullNonBlocking,
+  kStuck,
+  kStuckNonBlocking
+};
 
 struct RunOptions {
   Console console = Console::kPipe;
@@ -189,10 +200,12 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   std::FILE* errors = std::tmpfile();
   if (errors == nullptr) return {};
   std::size_t filled = 0;
-  if (options.console == Console::kFullNonBlocking) {
+  bool stuck = options.console == Console::kStuck || options.console == Console::kStuckNonBlocking;
+  if (options.console == Console::kFullNonBlocking || stuck) {
     fcntl(out[1], F_SETPIPE_SZ, 4096);
     fcntl(out[1], F_SETFL, O_NONBLOCK);
     for (char filler[512] = {}; write(out[1], filler, sizeof filler) > 0;) filled += sizeof filler;
+    if (options.console == Console::kStuck) fcntl(out[1], F_SETFL, 0);
   }
   pid_t child = fork();
   if (child == 0) {
@@ -213,6 +226,14 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   }
   close(out[1]);
   RunResult result;
+  int status = 0;
+  struct rusage usage = {};
+  bool waited = false;
+  if (stuck) {
+    // Read only once the run has ended.
+    waited = wait4(child, &status, 0, &usage) == child;
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+  }
   if (options.console == Console::kReaderGone) {
     close(out[0]);
   } else {
@@ -224,9 +245,7 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     close(out[0]);
     result.console.erase(0, filled);
   }
-  int status = 0;
-  struct rusage usage = {};
-  wait4(child, &status, 0, &usage);
+  if (!waited) wait4(child, &status, 0, &usage);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

@@ -75,4 +75,61 @@ class LockHolder {
   bool held_ = false;
 };
 
+// Another program's lease on a file (a file server that handed it to a client: an NFSv4
+// delegation, an SMB oplock), taken in a child process: a read lease, which a writer's open
+// breaks, or a write lease, which any other open breaks. Asked to give it back, the holder does
+// so after giveBack; with a negative giveBack it never does (the kernel then breaks the lease
+// itself after /proc/sys/fs/lease-break-time).
+class LeaseHolder {
+ public:
+  LeaseHolder(const std::filesystem::path& file, bool write, std::chrono::milliseconds giveBack) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      sigset_t asked;
+      sigemptyset(&asked);
+      sigaddset(&asked, SIGIO);
+      sigprocmask(SIG_BLOCK, &asked, nullptr);  // taken by sigwait below
+      int fd = open(file.c_str(), write ? O_RDWR : O_RDONLY);
+      bool taken = fd >= 0 && fcntl(fd, F_SETLEASE, write ? F_WRLCK : F_RDLCK) == 0;
+      if (::write(ready[1], taken ? "y" : "n", 1) != 1 || !taken) _exit(1);
+      int signal = 0;
+      sigwait(&asked, &signal);
+      if (giveBack.count() >= 0) {
+        usleep(static_cast<useconds_t>(giveBack.count() * 1000));
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+      }
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char said = 'n';
+    held_ = child_ > 0 && read(ready[0], &said, 1) == 1 && said == 'y';
+    close(ready[0]);
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+  ~LeaseHolder() {
+    if (child_ <= 0) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  bool held_ = false;
+};
+
+// Whether this file system gives leases: one taken and given back at once.
+inline bool LeaseHolderCan(const std::filesystem::path& file, bool write) {
+  int fd = open(file.c_str(), write ? O_RDWR : O_RDONLY);
+  if (fd < 0) return false;
+  bool can = fcntl(fd, F_SETLEASE, write ? F_WRLCK : F_RDLCK) == 0;
+  if (can) fcntl(fd, F_SETLEASE, F_UNLCK);
+  close(fd);
+  return can;
+}
+
 }  // namespace galdern::kit

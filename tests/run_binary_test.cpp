@@ -197,6 +197,37 @@ TEST(ConsoleTest, AFullNonBlockingConsoleLosesNoLine) {
   }
 }
 
+// A console that stays full and is never read while the run lasts (a stuck log reader), with a
+// blocking descriptor or a non-blocking one: the run waits for it at most ten seconds in all,
+// drops its further lines and writes every report, with the status it would have had. The
+// caller's descriptor flags stay as they were.
+TEST(ConsoleTest, AConsoleNobodyReadsHoldsTheRunTenSecondsAtMost) {
+  SKIP_UNDER_WINE();
+  BbsDir twin;
+  LayOut(twin, {"", "", "Mi BBS"});
+  ASSERT_EQ(RunGaldern(twin).status, 0);
+  for (Console console : {Console::kStuck, Console::kStuckNonBlocking}) {
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(console == Console::kStuck ? "blocking" : "non-blocking") +
+                   (fails ? ", a failing run" : ", a complete run"));
+      BbsDir dir;
+      LayOut(dir, {"", "", "Mi BBS"});
+      if (fails) fs::create_directory(dir / "Inicial.Asc");
+      auto start = std::chrono::steady_clock::now();
+      // The watchdog ends a run that would hang.
+      RunResult run = RunGaldern(dir, {.console = console, .watchdogMilliseconds = 60'000});
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(run.status, fails ? 2 : 0);
+      EXPECT_GE(took.count(), 9.5);
+      EXPECT_LT(took.count(), 15);
+      for (const char* report : kReports) {
+        if (fails && std::string_view(report).starts_with("Inicial")) continue;
+        EXPECT_EQ(dir.Read(report), twin.Read(report)) << report;
+      }
+    }
+  }
+}
+
 TEST(ConsoleTest, TheLinesOfARunInUtf8) {
   SKIP_UNDER_WINE();
   BbsDir dir;

@@ -56,25 +56,29 @@ class PosixHostTest : public ::testing::Test {
   std::unique_ptr<Host> host = MakePosixHost(Patience{kPatience, kPatience});
 };
 
+// Both ways of waiting: a blocking request that the host's timer interrupts, and asking again
+// every few milliseconds, as the host does where the system has no timer to give.
 TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
-  for (LockKind kind : {LockKind::kFcntl, LockKind::kOpenFile, LockKind::kFlock}) {
-    SCOPED_TRACE(static_cast<int>(kind));
-    WriteFile("Ranking.Asc", "old");
-    OtherLock lock("Ranking.Asc", kind);
-    ASSERT_TRUE(lock.held());
-    auto start = std::chrono::steady_clock::now();
-    try {
-      host->OpenForWriting("Ranking.Asc");
-      ADD_FAILURE() << "opened a file another program holds";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
-      EXPECT_EQ(failure.detail().reason, "locked by another program for 100 ms");
+  for (bool poll : {false, true})
+    for (LockKind kind : {LockKind::kFcntl, LockKind::kOpenFile, LockKind::kFlock}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (poll ? ", polled" : ", blocking"));
+      host = MakePosixHost(Patience{kPatience, kPatience, poll});
+      WriteFile("Ranking.Asc", "old");
+      OtherLock lock("Ranking.Asc", kind);
+      ASSERT_TRUE(lock.held());
+      auto start = std::chrono::steady_clock::now();
+      try {
+        host->OpenForWriting("Ranking.Asc");
+        ADD_FAILURE() << "opened a file another program holds";
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
+        EXPECT_EQ(failure.detail().reason, "locked by another program for 100 ms");
+      }
+      auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_GE(took, kPatience);
+      EXPECT_LT(took, 2s);
+      EXPECT_EQ(ReadFile("Ranking.Asc"), "old");
     }
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, kPatience);
-    EXPECT_LT(took, 2s);
-    EXPECT_EQ(ReadFile("Ranking.Asc"), "old");
-  }
 }
 
 // A brief lock that is let go of during the wait is tested end to end (LockTest), against

@@ -1,0 +1,232 @@
+// How the run waits for another program's hold on a file: a lock whose manager refuses the
+// waiting request, the wait's own timer and signal calls failing, a holder that lets go for an
+// instant only, and a lease that a file server holds for its client. Each wait ends within the
+// ten seconds, and the run never reads or writes under another program's hold.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "testing/e2e_util.h"
+#include "testing/lock_holder.h"
+
+namespace galdern::e2e {
+namespace {
+
+bool HasStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The sample BBS, with yesterday's Ranking.Asc.
+class LockWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNDER_WINE();
+    LayOut(dir, {"", "", "Mi BBS"});
+    dir.Write("Ranking.Asc", "old");
+    users = StateOf(dir / "users.bbs");
+  }
+
+  // The console and diagnostic of a run that met a lock held for good on file.
+  static std::string HeldConsole(const std::string& file) {
+    return file == "users.bbs" ? std::string(kOpening) + ReportLine("Permission denied")
+                               : FailedAt(0, "", "Permission denied");
+  }
+  static std::string HeldError(const std::string& file) {
+    return "galdern: " + file + ": locked by another program for 10 seconds\n";
+  }
+
+  BbsDir dir;
+  FileState users;
+};
+
+struct RefusalCase {
+  const char* file;
+  LockKind kind;  // the other program's lock, and the run's request that meets it
+  const char* error;
+  friend void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.file << (c.kind == LockKind::kFlock ? " flock " : " fcntl ") << c.error;
+  }
+};
+
+class RefusedAfterHeldTest : public LockWaitTest,
+                             public ::testing::WithParamInterface<RefusalCase> {};
+
+// Once the first request was answered "held", the lock manager refuses the waiting ones (an NFS
+// lock manager that lost its state says ENOLCK): the run keeps asking until the deadline and
+// then fails as for a lock held for good, neither reading the user file nor writing the report
+// under the other program's lock.
+TEST_P(RefusedAfterHeldTest, TheRunNeverGoesOnWithoutTheLock) {
+  if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  const RefusalCase& c = GetParam();
+  const std::string call = c.kind == LockKind::kFlock ? "flock" : "fcntl";
+  LockHolder holder(dir / c.file, 0, 0, std::chrono::seconds(40), c.kind);
+  ASSERT_TRUE(holder.held());
+  auto start = std::chrono::steady_clock::now();
+  // Only the calls on that file count: its first lock request is the real "held".
+  RunResult run =
+      RunGaldern(dir, {.shell = Traced("-P " + std::string(c.file) + " -e trace=" + call +
+                                       " -e inject=" + call + ":error=" + c.error + ":when=2+")});
+  double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(c.file)));
+  EXPECT_EQ(run.errors, HeldError(c.file));
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 15);
+  EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+  EXPECT_TRUE(StateOf(dir / "users.bbs") == users);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKindAndFile, RefusedAfterHeldTest,
+                         ::testing::Values(RefusalCase{"users.bbs", LockKind::kFcntl, "ENOLCK"},
+                                           RefusalCase{"users.bbs", LockKind::kFlock, "ENOLCK"},
+                                           RefusalCase{"Ranking.Asc", LockKind::kFcntl, "ENOLCK"},
+                                           RefusalCase{"Ranking.Asc", LockKind::kFlock, "ENOLCK"},
+                                           RefusalCase{"users.bbs", LockKind::kFcntl, "EIO"},
+                                           RefusalCase{"Ranking.Asc", LockKind::kFlock, "EIO"},
+                                           RefusalCase{"Ranking.Asc", LockKind::kFcntl, "ENOMEM"},
+                                           RefusalCase{"users.bbs", LockKind::kFlock, "EOPNOTSUPP"},
+                                           RefusalCase{"Ranking.Asc", LockKind::kFcntl, "EBADF"}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::erase(name, '.');
+                           return name +
+                                  (info.param.kind == LockKind::kFlock ? "_flock_" : "_fcntl_") +
+                                  info.param.error;
+                         });
+
+class FailingMachineryTest : public LockWaitTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+// Every call the wait relies on may fail: the wait then asks again without blocking, and a lock
+// held for good still ends the run after about ten seconds; a brief one is still waited for.
+TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
+  if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  const std::string inject = std::string("-e inject=") + GetParam() + ":error=EINVAL";
+  {
+    LockHolder holder(dir / "Ranking.Asc", 0, 0, std::chrono::seconds(40));
+    ASSERT_TRUE(holder.held());
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = RunGaldern(dir, {.shell = Traced(inject), .watchdogMilliseconds = 60'000});
+    double took = SecondsSince(start);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, HeldError("Ranking.Asc"));
+    EXPECT_GE(took, 9.5);
+    EXPECT_LT(took, 15);
+  }
+  LockHolder brief(dir / "Ranking.Asc", 0, 0, std::chrono::seconds(2));
+  ASSERT_TRUE(brief.held());
+  RunResult run = RunGaldern(dir, {.shell = Traced(inject), .watchdogMilliseconds = 60'000});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, FailingMachineryTest,
+                         ::testing::Values("timer_create", "timer_settime", "rt_sigaction",
+                                           "rt_sigprocmask"));
+
+// Another program that keeps its lock for a second at a time and lets go for 50 µs only: the
+// blocking request that the wait's tick interrupts gets in at the first release, where asking
+// every few milliseconds would nearly always miss it.
+TEST_F(LockWaitTest, ALockLetGoForAnInstantIsTakenAtOnce) {
+  for (LockKind kind : {LockKind::kFcntl, LockKind::kFlock}) {
+    SCOPED_TRACE(kind == LockKind::kFcntl ? "fcntl" : "flock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t locker = fork();
+    ASSERT_GE(locker, 0);
+    if (locker == 0) {
+      int fd = open((dir / "Ranking.Asc").c_str(), O_RDONLY);
+      struct flock lock = {};
+      lock.l_whence = SEEK_SET;
+      for (bool first = true;; first = false) {
+        lock.l_type = F_RDLCK;
+        if (kind == LockKind::kFcntl) fcntl(fd, F_SETLKW, &lock);
+        if (kind == LockKind::kFlock) flock(fd, LOCK_SH);
+        if (first && write(ready[1], "y", 1) != 1) _exit(1);
+        usleep(1'000'000);
+        lock.l_type = F_UNLCK;
+        if (kind == LockKind::kFcntl) fcntl(fd, F_SETLK, &lock);
+        if (kind == LockKind::kFlock) flock(fd, LOCK_UN);
+        usleep(50);
+      }
+    }
+    close(ready[1]);
+    char said = 0;
+    ASSERT_EQ(read(ready[0], &said, 1), 1);
+    close(ready[0]);
+    for (int i = 0; i < 8; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      RunResult run = RunWithin(dir, 30);
+      EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.errors;
+      EXPECT_LT(SecondsSince(start), 2.5) << "run " << i << " missed a release";
+    }
+    kill(locker, SIGKILL);
+    waitpid(locker, nullptr, 0);
+  }
+}
+
+struct LeaseCase {
+  const char* file;
+  bool write;  // a write lease, which the run's read breaks; else a read lease on a report
+  friend void PrintTo(const LeaseCase& c, std::ostream* out) { *out << c.file; }
+};
+
+class LeaseTest : public LockWaitTest, public ::testing::WithParamInterface<LeaseCase> {
+ protected:
+  void SetUp() override {
+    LockWaitTest::SetUp();
+    if (IsSkipped()) return;
+    const LeaseCase& c = GetParam();
+    // Only the lease holder may have the file open for a write lease.
+    if (!kit::LeaseHolderCan(dir / c.file, c.write)) GTEST_SKIP() << "no leases here";
+  }
+};
+
+// A lease given back half a second after the run asked for the file: the run waits for it.
+TEST_P(LeaseTest, ALeaseGivenBackIsWaitedFor) {
+  const LeaseCase& c = GetParam();
+  kit::LeaseHolder holder(dir / c.file, c.write, std::chrono::milliseconds(500));
+  ASSERT_TRUE(holder.held());
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunWithin(dir, 30);
+  double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_GE(took, 0.4);
+  EXPECT_LT(took, 5);
+}
+
+// A lease never given back is a lock held for good: the held-lock failure after ten seconds.
+TEST_P(LeaseTest, ALeaseNeverGivenBackIsALockHeldForGood) {
+  const LeaseCase& c = GetParam();
+  kit::LeaseHolder holder(dir / c.file, c.write, std::chrono::milliseconds(-1));
+  ASSERT_TRUE(holder.held());
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunWithin(dir, 60);
+  double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(c.file)));
+  EXPECT_EQ(run.errors, HeldError(c.file));
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 15);
+  EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAReportAndTheUserFile, LeaseTest,
+                         ::testing::Values(LeaseCase{"Ranking.Asc", false},
+                                           LeaseCase{"users.bbs", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace galdern::e2e
