@@ -37,6 +37,7 @@ struct Lock {
   std::uint64_t owner;
   short type;  // F_RDLCK or F_WRLCK
   off_t start, end;
+  pid_t pid;  // the process that took it, which F_GETLK names as NFS does
 };
 
 class LockSpace {
@@ -54,7 +55,7 @@ class LockSpace {
       }
     }
     Remove(locks, owner, start, end);
-    if (type != F_UNLCK) locks.push_back({owner, type, start, end});
+    if (type != F_UNLCK) locks.push_back({owner, type, start, end, fuse_get_context()->pid});
     released_.notify_all();
     return 0;
   }
@@ -68,7 +69,7 @@ class LockSpace {
         lock->l_whence = SEEK_SET;
         lock->l_start = other.start;
         lock->l_len = other.end == LLONG_MAX ? 0 : other.end - other.start + 1;
-        lock->l_pid = 0;
+        lock->l_pid = other.pid;
         return;
       }
     }
@@ -101,8 +102,8 @@ class LockSpace {
         kept.push_back(lock);
         continue;
       }
-      if (lock.start < start) kept.push_back({owner, lock.type, lock.start, start - 1});
-      if (end < lock.end) kept.push_back({owner, lock.type, end + 1, lock.end});
+      if (lock.start < start) kept.push_back({owner, lock.type, lock.start, start - 1, lock.pid});
+      if (end < lock.end) kept.push_back({owner, lock.type, end + 1, lock.end, lock.pid});
     }
     locks = std::move(kept);
   }

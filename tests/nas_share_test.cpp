@@ -11,11 +11,15 @@
 namespace galdern::e2e {
 namespace {
 
-// The BBS lives in share/ and is seen through mnt/, where the run starts.
-class NasShareTest : public ::testing::Test {
+// The BBS lives in share/ and is seen through mnt/, where the run starts. With the parameter
+// true the run sees a kernel without open-file-description locks (before Linux 3.15): it takes
+// the classic lock of its process, which the share keeps in one space with its flock, so that
+// the run's own two locks must not refuse each other there.
+class NasShareTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     SKIP_UNDER_WINE();
+    if (GetParam() && UnderQemu()) GTEST_SKIP() << "the preload library is this machine's";
     if (std::string_view(GALDERN_NFS_FS_BINARY).empty()) {
       GTEST_SKIP() << "built without libfuse3 (Debian's libfuse3-dev): no NAS stand-in";
     }
@@ -30,14 +34,17 @@ class NasShareTest : public ::testing::Test {
   // Mounts the share, runs `before` and then the program in mnt/, and unmounts it again; the
   // run and how long it took.
   std::pair<RunResult, double> RunOnShare(const std::string& before = "") {
+    const std::string galdern = GetParam() ? "env LD_PRELOAD=" GALDERN_NO_OFD_LOCKS_LIBRARY
+                                             " ASAN_OPTIONS=verify_asan_link_order=0 $GALDERN"
+                                           : "$GALDERN";
     const std::string script =
         "exec unshare --mount --propagation private sh -c '"
         "\"" GALDERN_NFS_FS_BINARY
         "\" share mnt & fs=$!; tries=0; "
         "until mountpoint -q mnt; do tries=$((tries+1)); "
         "[ $tries -lt 400 ] || exit 99; sleep 0.025; done; " +
-        before +
-        " cd mnt; eval \"$GALDERN\"; status=$?; cd ..; "
+        before + " cd mnt; eval \"" + galdern +
+        "\"; status=$?; cd ..; "
         "[ -z \"${holder:-}\" ] || { kill $holder; wait $holder; }; "
         "umount mnt; wait $fs; exit $status'";
     auto start = std::chrono::steady_clock::now();
@@ -49,7 +56,7 @@ class NasShareTest : public ::testing::Test {
   BbsDir dir;
 };
 
-TEST_F(NasShareTest, AWholeBbsOnTheShareCompletes) {
+TEST_P(NasShareTest, AWholeBbsOnTheShareCompletes) {
   BbsDir local;
   fs::create_directory(local / "txt");
   LayOut(local, {"TXT\\", "", "Mi BBS"});
@@ -68,7 +75,7 @@ TEST_F(NasShareTest, AWholeBbsOnTheShareCompletes) {
 
 // Another program's lock on a report there, of each kind, is waited for, and the run fails when
 // it is still held after ten seconds; the categories written before stay whole.
-TEST_F(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
+TEST_P(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
   for (const char* kind : {"flock", "fcntl", "ofd"}) {
     SCOPED_TRACE(kind);
     kit::WriteFile(dir / "share/txt/Inicial.Asc", "old");
@@ -87,6 +94,10 @@ TEST_F(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
     EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKernel, NasShareTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "ClassicLocks" : "OpenFileLocks");
+});
 
 }  // namespace
 }  // namespace galdern::e2e
