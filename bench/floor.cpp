@@ -1,7 +1,7 @@
 // floor: what a nightly run cannot do without, for the benchmark to measure GALDERN against.
 // Run in a BBS directory after GALDERN: reads users.bbs to its end, then empties and rewrites
 // each of the four report files with as many bytes as it holds now, in 512-byte writes, and
-// syncs the file system once. No ranking, no formatting, no checks beyond the system's answers.
+// puts each on the disk (fsync), as GALDERN does. No ranking, no formatting, no checks beyond the system's answers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +30,7 @@ int main() {
   }
   close(users);
   char page[512] = {};
-  int last = -1;
+  std::vector<int> written;
   for (const char* report : {"Ranking.Asc", "Ranking.Ans", "Inicial.Asc", "Inicial.Ans"}) {
     int fd = open(report, O_WRONLY | O_CREAT, 0666);
     struct stat info;
@@ -41,10 +41,11 @@ int main() {
                                                                 : sizeof page;
       if (write(fd, page, size) != static_cast<ssize_t>(size)) return Fail(report);
     }
-    if (last >= 0) close(last);
-    last = fd;  // one descriptor stays open for the sync
+    written.push_back(fd);  // kept open for the sync at the end
   }
-  if (syncfs(last) != 0) return Fail("syncfs");
-  close(last);
+  for (int fd : written) {
+    if (fsync(fd) != 0) return Fail("fsync");
+    close(fd);
+  }
   return 0;
 }

@@ -86,8 +86,8 @@ class Host {
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Has everything written to the files opened for writing so far put on the disk, through
   // what the host kept of them: no file is opened again by name, so one that was moved or may
-  // not be read is synced too. On POSIX each file system that holds one is synced once, so
-  // that the report files of a run cost one commit. A write-back error raises.
+  // not be read is synced too. On POSIX that is each file and the directory of each file the
+  // run created, and nothing of other programs. A write-back error raises.
   virtual void SyncToDisk(SourceLocation where = SourceLocation::current()) = 0;
   // Whether a file of that name, other than a directory, can be opened for reading now. A file
   // that another program holds locked or shared against us counts as readable: the open that
