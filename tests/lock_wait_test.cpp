@@ -108,6 +108,11 @@ class FailingMachineryTest : public LockWaitTest,
 // held for good still ends the run after about ten seconds; a brief one is still waited for.
 TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
+#if defined(__SANITIZE_ADDRESS__)
+  if (std::string_view(GetParam()) == "rt_sigaction") {
+    GTEST_SKIP() << "the sanitizers' runtime stops when its own signal handlers are refused";
+  }
+#endif
   const std::string inject = std::string("-e inject=") + GetParam() + ":error=EINVAL";
   {
     LockHolder holder(dir / "Ranking.Asc", 0, 0, std::chrono::seconds(40));
