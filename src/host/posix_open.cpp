@@ -79,12 +79,14 @@ bool ReadLink(int fd, std::string& text) {
 Location Locate(int base, std::string_view path, int& links, const std::string& shownBefore);
 
 // Where the link that fd holds (its own stat in info, found in dir) leads, when its owner may
-// be followed there.
-Location FollowLink(int dir, const Fd& link, const struct stat& info, bool last, int& links,
-                    const std::string& shown) {
+// be followed there. A link in the root directory, which the walk names rather than holds, has
+// its relative text read from the root (inRoot).
+Location FollowLink(int dir, bool inRoot, const Fd& link, const struct stat& info, bool last,
+                    int& links, const std::string& shown) {
   if (++links > kMaxLinks) return Failed(ELOOP);
   std::string text;
   if (!ReadLink(link.get(), text)) return Failed(errno);
+  if (inRoot && !text.starts_with('/')) text.insert(0, "/");
   Location target = Locate(dir, text, links, shown);
   if (target.error != 0) return target;
   if (!target.present) {
@@ -105,11 +107,15 @@ Location FollowLink(int dir, const Fd& link, const struct stat& info, bool last,
 
 // Walks path from base (a directory descriptor, or AT_FDCWD; the root for an absolute path).
 // shownBefore is how a diagnostic names what was walked to reach base.
+//
+// The root itself is never opened: the first part of an absolute path is opened by its whole
+// name ("/srv"), as any program opens it. An emulator that maps a CPU's system files into a
+// folder of its own (qemu-user -L) then maps this name as it maps every other.
 Location Locate(int base, std::string_view path, int& links, const std::string& shownBefore) {
   Location here;
   std::string shown = shownBefore;
-  if (path.starts_with('/')) {
-    here.EnterDirectory(Fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+  bool inRoot = path.starts_with('/');
+  if (inRoot) {
     shown = "/";
   } else if (base != AT_FDCWD) {
     // A copy of its own: the Location may outlive the caller's.
@@ -121,9 +127,9 @@ Location Locate(int base, std::string_view path, int& links, const std::string& 
   if (parts.empty() || path.ends_with('/')) parts.push_back(".");
   for (std::size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    std::string part(parts[i]);
     if (!shown.empty() && !shown.ends_with('/')) shown += '/';
-    shown += part;
+    shown += parts[i];
+    std::string part = (inRoot ? "/" : "") + std::string(parts[i]);
     Fd entry(openat(here.dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!entry) {
       if (last && errno == ENOENT) {
@@ -135,7 +141,7 @@ Location Locate(int base, std::string_view path, int& links, const std::string& 
     struct stat info;
     if (fstat(entry.get(), &info) != 0) return Failed(errno);
     if (S_ISLNK(info.st_mode)) {
-      Location target = FollowLink(here.dir, entry, info, last, links, shown);
+      Location target = FollowLink(here.dir, inRoot, entry, info, last, links, shown);
       if (target.error != 0 || last) return target;
       // The directory it leads to, held for the next part.
       entry = Fd(openat(target.dir, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -152,6 +158,7 @@ Location Locate(int base, std::string_view path, int& links, const std::string& 
     }
     if (!S_ISDIR(info.st_mode)) return Failed(ENOTDIR);
     here.EnterDirectory(std::move(entry));
+    inRoot = false;
   }
   return here;
 }
