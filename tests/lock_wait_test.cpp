@@ -108,6 +108,7 @@ class FailingMachineryTest : public LockWaitTest,
 // held for good still ends the run after about ten seconds; a brief one is still waited for.
 TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  if (UnderQemu()) GTEST_SKIP() << "under qemu-user the timer and signal calls are the emulator's";
 #if defined(__SANITIZE_ADDRESS__)
   if (std::string_view(GetParam()) == "rt_sigaction") {
     GTEST_SKIP() << "the sanitizers' runtime stops when its own signal handlers are refused";
