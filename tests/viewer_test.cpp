@@ -64,6 +64,48 @@ TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
   }
 }
 
+// The reports of a fresh run show as a caller's terminal shows them: no sequence of an ANSI page
+// shows as text, and an ANSI page wraps only where its plain twin does.
+TEST(ViewerTest, AFreshRunsReportsShowWithoutAnEscape) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  ASSERT_EQ(RunGaldern(dir).status, 0);
+  for (std::string report : {"Ranking", "Inicial"}) {
+    for (const char* html : {"", "--html "}) {
+      SCOPED_TRACE(html + report);
+      ViewResult ansi = View(dir, html + report + ".Ans");
+      ViewResult plain = View(dir, html + report + ".Asc");
+      EXPECT_EQ(ansi.status, 0);
+      EXPECT_EQ(ansi.out.find("\u241B"), std::string::npos) << "an escape shown as text";
+      auto wraps = [html](const std::string& shown) {
+        std::string_view mark = *html ? "class=\"w" : "\n\x1B[7m";
+        std::size_t count = 0;
+        for (auto at = shown.find(mark); at != shown.npos; at = shown.find(mark, at + 1)) ++count;
+        return count;
+      };
+      EXPECT_EQ(wraps(ansi.out), wraps(plain.out));
+    }
+  }
+}
+
+// A full disk is no success: status 1 and the system's words.
+TEST(ViewerTest, AWriteThatFailsExitsWithOne) {
+  SKIP_UNDER_WINE();
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  BbsDir dir;
+  dir.Write("Inicial.Ans", "\x1B[2J\x1B[H\xDA\xC4\xBF\r\n");
+  for (const char* html : {"", "--html "}) {
+    SCOPED_TRACE(html);
+    std::string command = "cd '" + dir.path().string() + "' && " +
+                          Quoted(CommandFor("GALDERN_VIEW_BINARY", GALDERN_VIEW_BINARY)) + " " +
+                          html + "Inicial.Ans > /dev/full 2> err.txt";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(dir.Read("err.txt"), "galdern-view: standard output: No space left on device\n");
+  }
+}
+
 // "--" ends the options, so that a file whose name starts with "-" can be shown.
 TEST(ViewerTest, AfterTwoDashesEveryWordIsTheFile) {
   SKIP_UNDER_WINE();

@@ -39,17 +39,21 @@ std::string ControlPicture(unsigned char c) {
   return utf8;
 }
 
-// The length of an "ESC [ digits m" or "ESC [ 2 J" sequence at pos, or 0.
+// The length of an "ESC [ digits m", "ESC [ 2 J" or "ESC [ H" sequence at pos, or 0. "ESC [ H"
+// (the cursor home, which follows the clear screen at every page start) has no digits; number
+// is then 0.
 std::size_t SequenceAt(std::string_view bytes, std::size_t pos, char& final, int& number) {
-  if (pos + 3 >= bytes.size() || bytes[pos + 1] != '[') return 0;
+  if (pos + 2 >= bytes.size() || bytes[pos + 1] != '[') return 0;
   std::size_t end = pos + 2;
   number = 0;
   while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9' && end < pos + 5) {
     number = number * 10 + (bytes[end++] - '0');
   }
-  if (end == pos + 2 || end >= bytes.size()) return 0;
+  if (end >= bytes.size()) return 0;
   final = bytes[end];
-  return (final == 'm' || final == 'J') ? end - pos + 1 : 0;
+  bool digits = end > pos + 2;
+  if (final == 'H') return digits ? 0 : 3;
+  return digits && (final == 'm' || final == 'J') ? end - pos + 1 : 0;
 }
 
 void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
@@ -69,6 +73,9 @@ void Walk(std::string_view bytes, Variant variant, const Sink& sink) {
     if (sequence && final == 'J' && number == 2) {
       sink.pageBreak();
       column = 0;
+      i += sequence - 1;
+    } else if (sequence && final == 'H') {
+      column = 0;  // the cursor home of a page start: the caller's terminal shows nothing
       i += sequence - 1;
     } else if (sequence && final == 'm' && (number == 0 || number == 1 || number == 5)) {
       style = number == 0   ? Style{}

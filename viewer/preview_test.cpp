@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace galdern::preview {
 namespace {
 
@@ -9,6 +12,46 @@ std::string Rule() {
   std::string rule;
   for (int i = 0; i < 79; ++i) rule += "\u2550";
   return rule;
+}
+
+std::string Golden(const std::string& name) {
+  std::ifstream in(std::string(GALDERN_GOLDEN_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::size_t Count(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != text.npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+// The reports as the program writes them: every sequence of an ANSI page (its start, clear and
+// cursor home, among them) acts as on a caller's terminal, none shows as text, and an ANSI
+// page wraps exactly where its plain twin does (the golden users' counters too wide for their
+// columns), not at its page start.
+TEST(PreviewTest, TheReportsShowAsACallersTerminalShowsThem) {
+  for (std::string report : {"Ranking", "Inicial"}) {
+    SCOPED_TRACE(report);
+    std::string plain = Golden(report + ".Asc"), ansi = Golden(report + ".Ans");
+    ASSERT_FALSE(plain.empty());
+    std::string plainShown = ToTerminal(plain, Variant::kPlain);
+    std::string ansiShown = ToTerminal(ansi, Variant::kAnsi);
+    std::string ansiHtml = ToHtml(ansi, Variant::kAnsi, report + ".Ans");
+    EXPECT_EQ(Count(ansiShown, "␛"), 0u) << "an escape shown as text";
+    EXPECT_EQ(Count(ansiHtml, "␛"), 0u) << "an escape shown as text";
+    EXPECT_EQ(Count(ansiShown, Rule()), Count(plainShown, Rule())) << "pages";
+    EXPECT_EQ(Count(ansiShown, "\n\x1B[7m"), Count(plainShown, "\n\x1B[7m")) << "wraps";
+    EXPECT_EQ(Count(ansiHtml, "class=\"w"), Count(ToHtml(plain, Variant::kPlain, "x"), "class=\"w"))
+        << "wraps";
+  }
+}
+
+TEST(PreviewTest, TheCursorHomeOfAPageStartShowsNothing) {
+  EXPECT_EQ(ToTerminal("\x1B[2J\x1B[H\xDA\xBF\r\n", Variant::kAnsi), Rule() + "\n┌┐\n\x1B[0m");
+  EXPECT_EQ(ToTerminal("a\x1B[H", Variant::kAnsi), "a\x1B[0m") << "at the end of the file";
+  EXPECT_EQ(ToTerminal("\x1B[2H", Variant::kAnsi), "␛[2H\x1B[0m") << "a row is no home";
 }
 
 TEST(PreviewTest, VariantByExtension) {

@@ -8,6 +8,11 @@
 
 namespace galdern::preview {
 
+// Writes and flushes all of utf8; a write that fails (a full disk) raises std::runtime_error
+// with the system's own words.
 void WriteUtf8(std::FILE* to, std::string_view utf8);
+
+// Raises when the stream took the bytes without putting them out (flushed now).
+void CheckWritten(std::FILE* to);
 
 }  // namespace galdern::preview

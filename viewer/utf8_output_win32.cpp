@@ -1,17 +1,27 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "utf8_output.h"
 
 namespace galdern::preview {
 
+void CheckWritten(std::FILE* to) {
+  if (std::fflush(to) != 0 || std::ferror(to)) {
+    throw std::runtime_error(std::string("standard output: ") + std::strerror(errno));
+  }
+}
+
 void WriteUtf8(std::FILE* to, std::string_view utf8) {
   HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(to)));
   DWORD mode = 0;
   if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode) || utf8.empty()) {
     std::fwrite(utf8.data(), 1, utf8.size(), to);
+    CheckWritten(to);
     return;
   }
   std::fflush(to);
@@ -24,7 +34,9 @@ void WriteUtf8(std::FILE* to, std::string_view utf8) {
   for (std::size_t done = 0; done < wide.size();) {
     DWORD put = 0;
     DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, kPiece));
-    if (!WriteConsoleW(out, wide.data() + done, wanted, &put, nullptr) || put == 0) return;
+    if (!WriteConsoleW(out, wide.data() + done, wanted, &put, nullptr) || put == 0) {
+      throw std::runtime_error("standard output: the console took no more");
+    }
     done += put;
   }
 }
