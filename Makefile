@@ -50,21 +50,28 @@ end-to-end-tests:
 
 # Every test on the other CPUs a BBS runs on: each cross build's unit tests, then the end-to-end
 # tests against its programs, under qemu-user with the cross compiler's own C library (no binfmt
-# handler). s390x is big-endian.
+# handler), on each CPU model of the table (QEMU_CPU tells the emulator which). s390x is
+# big-endian.
 CROSS_CPUS ?= arm64 armhf i386 s390x
-# The GNU triple and the emulator of a CPU, from the one table of CPUs.
+COMMA := ,
+# The GNU triple, the emulator and the CPU models of a CPU, from the one table of CPUs.
 TRIPLE = $(shell awk '$$1 == "$(1)" { print $$2 }' cmake/cpus.txt)
 QEMU = $(shell awk '$$1 == "$(1)" { print $$4 }' cmake/cpus.txt)
+MODELS = $(subst $(COMMA), ,$(shell awk '$$1 == "$(1)" { print $$5 }' cmake/cpus.txt))
 test-cross: $(addprefix test-cross-,$(CROSS_CPUS))
 test-cross-%: end-to-end-tests
 	cmake -S . -B $(BUILD)/cross-$* $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/$(call TRIPLE,$*).cmake \
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/cross-$* -j $(JOBS)
-	ctest --test-dir $(BUILD)/cross-$* --output-on-failure
-	GALDERN_RUNNER="$(call QEMU,$*) -L /usr/$(call TRIPLE,$*)" \
-	  GALDERN_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern \
-	  GALDERN_VIEW_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern-view \
-	  ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS)
+	for model in $(call MODELS,$*); do \
+	  if [ "$$model" = - ]; then unset QEMU_CPU; else export QEMU_CPU=$$model; fi; \
+	  echo "== $* programs on CPU model $$model"; \
+	  ctest --test-dir $(BUILD)/cross-$* --output-on-failure || exit 1; \
+	  GALDERN_RUNNER="$(call QEMU,$*) -L /usr/$(call TRIPLE,$*)" \
+	    GALDERN_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern \
+	    GALDERN_VIEW_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern-view \
+	    ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS) || exit 1; \
+	done
 
 # galdern.exe for 64-bit Windows, one file with no DLLs beside it.
 windows:
