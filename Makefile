@@ -100,6 +100,8 @@ test-package: package end-to-end-tests
 	tools/test-unit $(BUILD)
 	grep -q '^License: Expat$$' $(AMD64_ROOT)/usr/share/doc/galdern/copyright
 	rm -rf $(BUILD)/install-root
+	# Installed from source the units go beneath the prefix, not where the package puts them.
+	cmake -S . -B $(BUILD)/dist-static-amd64 -DGALDERN_UNIT_DIR=lib/systemd/system >/dev/null
 	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/dist-static-amd64 \
 	  --prefix /usr/local >/dev/null
 	test -x $(BUILD)/install-root/usr/local/bin/galdern

@@ -86,7 +86,7 @@ Location FollowLink(int dir, bool inRoot, const Fd& link, const struct stat& inf
   if (++links > kMaxLinks) return Failed(ELOOP);
   std::string text;
   if (!ReadLink(link.get(), text)) return Failed(errno);
-  if (inRoot && !text.starts_with('/')) text.insert(0, "/");
+  if (inRoot && !text.starts_with('/')) text = std::string(1, '/').append(text);
   Location target = Locate(dir, text, links, shown);
   if (target.error != 0) return target;
   if (!target.present) {
@@ -116,7 +116,7 @@ Location Locate(int base, std::string_view path, int& links, const std::string& 
   std::string shown = shownBefore;
   bool inRoot = path.starts_with('/');
   if (inRoot) {
-    shown = "/";
+    shown.assign(1, '/');
   } else if (base != AT_FDCWD) {
     // A copy of its own: the Location may outlive the caller's.
     here.EnterDirectory(Fd(fcntl(base, F_DUPFD_CLOEXEC, 0)));
@@ -129,7 +129,8 @@ Location Locate(int base, std::string_view path, int& links, const std::string& 
     bool last = i + 1 == parts.size();
     if (!shown.empty() && !shown.ends_with('/')) shown += '/';
     shown += parts[i];
-    std::string part = (inRoot ? "/" : "") + std::string(parts[i]);
+    std::string part(inRoot ? 1 : 0, '/');
+    part.append(parts[i]);
     Fd entry(openat(here.dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!entry) {
       if (last && errno == ENOENT) {

@@ -338,8 +338,16 @@ class Win32Host final : public Host {
   // Windows names ignore letter case: a name matches one file at most.
   std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
 
+  // The bell rings a console only: a log or a pipe gets the line without it, as on POSIX.
   void WriteToConsole(std::string_view bytes) override {
-    WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (bytes.find('\x07') == std::string_view::npos || IsConsole(STD_OUTPUT_HANDLE)) {
+      WriteAll(out, bytes);
+      return;
+    }
+    std::string quiet(bytes);
+    std::erase(quiet, '\x07');
+    WriteAll(out, quiet);
   }
 
   void WriteTextToConsole(std::string_view bytes) override {
