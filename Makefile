@@ -18,6 +18,8 @@ demo:
 	@$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
 	@echo "$(BUILD)/demo\$$ galdern"
 	@cd $(BUILD)/demo && ../release/galdern
+	@echo "The reports are in $(BUILD)/demo/TXT/; one as a caller sees it:" \
+	  "$(BUILD)/release/galdern-view $(BUILD)/demo/TXT/Inicial.Ans"
 
 # The pictures in docs/ of what callers see, from the sample BBS (needs chromium).
 docs: demo
