@@ -59,8 +59,8 @@ class DelegatingHost : public Host {
   void WriteToConsole(std::string_view bytes) override { console += bytes; }
   void WriteTextToConsole(std::string_view bytes) override { console += bytes; }
   // The lines for the standard error, each ended with "\n" here.
-  void WriteDiagnostic(std::string_view line) override {
-    diagnostics += line;
+  void WriteDiagnostic(const Diagnostic& line) override {
+    diagnostics += JoinedText(line);
     diagnostics += '\n';
   }
   bool ConsoleIsInteractive() override { return false; }

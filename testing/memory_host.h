@@ -70,7 +70,7 @@ class MemoryHost final : public Host {
   std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
   void WriteToConsole(std::string_view) override {}
   void WriteTextToConsole(std::string_view) override {}
-  void WriteDiagnostic(std::string_view) override {}
+  void WriteDiagnostic(const Diagnostic&) override {}
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}
   Date Today() override { return kFixedDate; }

@@ -298,14 +298,13 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
       {"no descriptor left in the system",
        "-P users.bbs -e trace=openat -e inject=openat:error=ENFILE", 2,
        ReportLine("Too many files"), opening + "Too many open files in system"},
-      {"the disk fails at the open", "-P users.bbs -e trace=openat -e inject=openat:error=EIO",
-       2, ReportLine("Device I/O error"), opening + "Input/output error"},
+      {"the disk fails at the open", "-P users.bbs -e trace=openat -e inject=openat:error=EIO", 2,
+       ReportLine("Device I/O error"), opening + "Input/output error"},
       {"the user file may not be read",
        "-P users.bbs -e trace=openat -e inject=openat:error=EACCES", 1, missing,
        opening + "Permission denied"},
-      {"the user file is not there",
-       "-P users.bbs -e trace=openat -e inject=openat:error=ENOENT", 1, missing,
-       opening + "No such file or directory"},
+      {"the user file is not there", "-P users.bbs -e trace=openat -e inject=openat:error=ENOENT",
+       1, missing, opening + "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "testing/e2e_util.h"
@@ -55,73 +56,6 @@ TEST(CompleteRunTest, ASecondRunReplacesEveryReportAndCutsALongerOne) {
   EXPECT_EQ(dir.Read("Inicial.Ans").find('x'), std::string::npos);
 }
 
-// A counter too wide for its column pushes the frame out: the sysop reads which, once for each
-// user, measure and report, though both variants and several pages show it.
-TEST(WarningTest, EachCounterTooWideForItsColumnIsNamedOnce) {
-  BbsDir dir;
-  fs::create_directory(dir / "txt");
-  LayOut(dir, {"TXT\\", "", "Mi BBS"});
-  RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
-  EXPECT_EQ(run.errors, "");
-  const std::string z(35, 'Z');
-  const std::string ana = AsShown(
-      "Ana Bel\x82n N\xA3\xA4"
-      "ez Castellanos-Ruiz");
-  const std::string tail = ") is wider than its column; that line of the frame grows by ";
-  EXPECT_EQ(run.wideFields, "galdern: TXT\\Ranking.Asc: 123456 (calls made by " + z + tail +
-                                "2\n"
-                                "galdern: TXT\\Ranking.Asc: 2147483647 (KB uploaded by " +
-                                z + tail +
-                                "5\n"
-                                "galdern: TXT\\Ranking.Asc: 1200000 (KB downloaded by " +
-                                ana + tail +
-                                "2\n"
-                                "galdern: TXT\\Inicial.Asc: 123456 (calls made by " +
-                                z + tail +
-                                "2\n"
-                                "galdern: TXT\\Inicial.Asc: 2147483647 (KB uploaded by " +
-                                z + tail +
-                                "5\n"
-                                "galdern: TXT\\Inicial.Asc: 1200000 (KB downloaded by " +
-                                ana + tail + "3\n");
-}
-
-// A user file with no user beyond the sysop's record is almost always a broken copy: the run
-// writes its empty tables as ever, and says so.
-TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
-  struct Case {
-    const char* file;
-    std::string bytes;
-    bool warned;
-  };
-  const std::string sysop = EncodeUserFile({{"Sysop", 9, 9, 9, 9, 9, 9}});
-  const Case cases[] = {
-      {"empty", "", true},
-      {"the sysop's record alone", sysop, true},
-      {"the sysop's record and 1015 bytes more", sysop + std::string(1015, 'x'), true},
-      {"deleted users only", EncodeUserFile({{"Sysop"}, {""}, {""}}), true},
-      {"one user whose counters are all 0", EncodeUserFile({{"Sysop"}, {"Nuevo"}}), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    BbsDir dir;
-    fs::create_directory(dir / "Msg");
-    dir.Write("Config.Ra", kit::EncodeConfig({"", "MSG\\", "X"}));
-    dir.Write("Msg/users.bbs", c.bytes);
-    RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-    // Windows opens the name as given; a POSIX host names the file it found.
-    const std::string name = UnderWine() ? "msg\\users.bbs" : "msg\\users.bbs (Msg/users.bbs)";
-    EXPECT_EQ(run.errors, c.warned ? "galdern: " + name +
-                                         ": no user beyond the first record: every table is empty\n"
-                                   : "");
-    EXPECT_TRUE(dir.Has("Inicial.Ans"));
-  }
-}
-
 // A sysop may send a report nowhere, or to another program, instead of to a file.
 // (A FIFO that another program reads is a report too: see the outside faults.)
 // Several reports, even all four, may go to the one device: a device holds no data of its own
@@ -169,7 +103,8 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
   }
 }
 
-// A code page letter of a setting reaches the log as its UTF-8 character.
+// A code page letter of a setting reaches the log as its UTF-8 character; the name the host
+// opened is the same byte, which is no UTF-8, and shows as its value.
 TEST(ConsoleTest, TheDiagnosticLineIsUtf8Text) {
   SKIP_UNDER_WINE();
   BbsDir dir;
@@ -177,7 +112,34 @@ TEST(ConsoleTest, TheDiagnosticLineIsUtf8Text) {
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.rawErrors,
-            "galdern: A\u00F1O\\Ranking.Asc (A\u00F1O/Ranking.Asc): No such file or directory\n");
+            "galdern: A\u00F1O\\Ranking.Asc (A\\xA4O/Ranking.Asc): No such file or directory\n");
+}
+
+// The working directory is a name the system gives: its UTF-8 shows as it is, and a byte that
+// could act on a terminal, or is no UTF-8, shows inert.
+TEST(ConsoleTest, TheDirectoryANoticeNamesShowsAsTheSystemSpellsIt) {
+  SKIP_UNDER_WINE();
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {
+      {"bbs-a\xC3\xB1o", "bbs-a\u00F1o"},
+      {"bbs\x1B]0;owned\x07", "bbs\u241B]0;owned\u2407"},
+      {"bbs-a\xA4o\xFF", "bbs-a\\xA4o\\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    BbsDir dir;
+    fs::create_directory(dir / c.name);
+    std::ofstream(dir / c.name / "users.bbs", std::ios::binary)
+        << EncodeUserFile(kit::GoldenUsers());
+    RunResult run = RunGaldern(dir, {.shell = "cd bbs* && eval \"$GALDERN\""});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "galdern: Config.Ra: none in " + fs::canonical(dir.path()).string() +
+                              "/" + c.shown +
+                              " (the directory galdern runs in); its settings are read as "
+                              "empty\n");
+  }
 }
 
 // On a POSIX host the console is UTF-8, and a line is printable text whatever Config.Ra holds.
@@ -555,14 +517,14 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
 }
 
 TEST(CommandLineTest, HelpAndVersionTouchNothing) {
-  for (const char* argument : {"--help", "--version"}) {
+  for (const char* argument : {"--help", "-h", "--version"}) {
     SCOPED_TRACE(argument);
     BbsDir empty;
     RunResult run = RunGaldern(empty, {.shell = std::string("eval \"$GALDERN ") + argument + "\""});
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.console,
-                ::testing::StartsWith(argument == std::string("--help") ? "Usage: galdern\r\n"
-                                                                        : "galdern 4.0.0\r\n"));
+                ::testing::StartsWith(argument == std::string("--version") ? "galdern 4.0.0\r\n"
+                                                                           : "Usage: galdern\r\n"));
     EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), {}), 0) << "a file was made";
     BbsDir bbs;
     LayOut(bbs, {"", "", "X"});
@@ -594,7 +556,7 @@ TEST(CommandLineTest, TheUsageTellsTheExitStatusesAsRunsEnd) {
 }
 
 TEST(CommandLineTest, AnyOtherCommandLineIsIgnored) {
-  for (const char* arguments : {"-h", "--help --version", "/h", "x"}) {
+  for (const char* arguments : {"-H", "-h x", "--help --version", "/h", "x"}) {
     BbsDir dir;
     LayOut(dir, {"", "", "X"});
     RunResult run = RunGaldern(dir, {.shell = std::string("eval \"$GALDERN ") + arguments + "\""});

@@ -69,6 +69,22 @@ struct NameChoice {
   bool directory = false;  // a directory on the way to the file, not the file itself
 };
 
+// A line for the standard error, in pieces: code page 437 text (the program's own words and
+// names read from the BBS's files), and names as the system spells them (the paths and words
+// the system gave: a directory, the name a file was opened by, an account).
+struct DiagnosticPiece {
+  std::string text;
+  bool systemText = false;
+};
+using Diagnostic = std::vector<DiagnosticPiece>;
+
+// The pieces of a line joined, for a test or a host that shows both kinds alike.
+inline std::string JoinedText(const Diagnostic& line) {
+  std::string text;
+  for (const DiagnosticPiece& piece : line) text += piece.text;
+  return text;
+}
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -78,8 +94,8 @@ class Host {
       std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
   // Opens an existing file for reading; nullptr when no file of that name is there. Any other
   // refusal raises, as OpenForReading does.
-  virtual std::unique_ptr<File> OpenIfPresent(
-      std::string_view name, SourceLocation where = SourceLocation::current()) = 0;
+  virtual std::unique_ptr<File> OpenIfPresent(std::string_view name,
+                                              SourceLocation where = SourceLocation::current()) = 0;
   // Opens a file for writing at its start, creating it when missing; the content stays until
   // the caller truncates it.
   virtual std::unique_ptr<File> OpenForWriting(
@@ -111,9 +127,10 @@ class Host {
   // Console bytes of a text taken from the BBS's files (a directory, a name): every byte shows
   // as a character, never as a line end, a bell or the start of an escape sequence.
   virtual void WriteTextToConsole(std::string_view bytes) = 0;
-  // One line of code page 437 text for the standard error, which the host ends with its own
-  // line end. An error output that cannot take it is ignored.
-  virtual void WriteDiagnostic(std::string_view line) = 0;
+  // One line for the standard error, which the host ends with its own line end. No byte of it
+  // acts on a terminal: the code page 437 pieces show as their characters, the system's as the
+  // system spells them. An error output that cannot take it is ignored.
+  virtual void WriteDiagnostic(const Diagnostic& line) = 0;
   // True when both standard input and standard output are the interactive terminal.
   virtual bool ConsoleIsInteractive() = 0;
   // Pauses briefly, throws away keys typed so far and waits for one key, without echo.

@@ -19,4 +19,10 @@ std::string ConsoleUtf8(std::string_view bytes, bool terminal);
 // control bytes as their pictures (CR ♪, LF ◙, the bell •), so that none of them acts.
 std::string ConsoleTextUtf8(std::string_view bytes);
 
+// A text as the system spells it (a path, an account's name), for a UTF-8 terminal: valid UTF-8
+// stays as it is; a control byte (below 0x20, or 0x7F) shows as its control picture (ESC as
+// U+241B); a byte of no valid UTF-8 sequence, or of a C1 control (U+0080 to U+009F, which some
+// terminals act on), as the escape "\xNN". None of it acts on a terminal.
+std::string SystemTextUtf8(std::string_view bytes);
+
 }  // namespace galdern

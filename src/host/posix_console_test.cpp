@@ -46,5 +46,39 @@ TEST(ConsoleUtf8Test, EveryByteGivesPrintableUtf8) {
   }
 }
 
+// A name the system gives (a path, an account) shows as the system spells it: valid UTF-8 as
+// it is; a control byte as its picture, any other byte as its value, neither acting.
+TEST(SystemTextUtf8Test, ValidUtf8AsItIsEveryOtherByteShownInert) {
+  struct Case {
+    std::string_view bytes, shown;
+  };
+  const Case cases[] = {
+      {"/srv/bbs", "/srv/bbs"},
+      {"/srv/bbs-a\xC3\xB1o", "/srv/bbs-a\u00F1o"},            // two bytes
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\u20AC \U0001F600"},  // three and four
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "\uFFFF\U0010FFFF"},    // the last of each length
+      {"a\xA4o", "a\\xA4o"},                                   // a code page byte is no UTF-8
+      {"\xC3", "\\xC3"},                                       // a sequence cut by the end
+      {"\xC3(", "\\xC3("},         // by a byte that does not continue it
+      {"\xC0\xAF", "\\xC0\\xAF"},  // an overlong "/"
+      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", "\\xF8\\x88\\x80\\x80\\x80"},
+      {"\xFF\xFEok", "\\xFF\\xFEok"},
+      {"\xC2\x9B"
+       "31m",
+       "\\xC2\\x9B"
+       "31m"},                                   // the one-code CSI of a terminal
+      {"\xC2\x9F\xC2\xA0", "\\xC2\\x9F\u00A0"},  // the last C1 control, the first after
+      {std::string_view("\x00\x01\x1B[31m\x1F\x7F", 9), "\u2400\u2401\u241B[31m\u241F\u2421"},
+      {"a\rb\nc\x07", "a\u240Db\u240Ac\u2407"},  // no line end, no bell
+      {" ~", " ~"},                              // the first and last printable byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SystemTextUtf8(c.bytes), c.shown) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace galdern

@@ -434,9 +434,12 @@ class PosixHost final : public Host {
 
   void WriteTextToConsole(std::string_view text) override { ShowOnConsole(ConsoleTextUtf8(text)); }
 
-  // The names in a diagnostic come from the BBS's files: no byte of the line acts.
-  void WriteDiagnostic(std::string_view line) override {
-    console_.Write(STDERR_FILENO, ConsoleTextUtf8(line) + "\n");
+  void WriteDiagnostic(const Diagnostic& line) override {
+    std::string utf8;
+    for (const DiagnosticPiece& piece : line) {
+      utf8 += piece.systemText ? SystemTextUtf8(piece.text) : ConsoleTextUtf8(piece.text);
+    }
+    console_.Write(STDERR_FILENO, utf8 + "\n");
   }
 
   bool ConsoleIsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }

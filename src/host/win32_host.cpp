@@ -355,8 +355,9 @@ class Win32Host final : public Host {
   }
 
   // The names in a diagnostic come from the BBS's files: no byte of the line acts.
-  void WriteDiagnostic(std::string_view line) override {
-    WriteShownText(STD_ERROR_HANDLE, line);
+  // The system's names are bytes of the ANSI code page, shown alike.
+  void WriteDiagnostic(const Diagnostic& line) override {
+    WriteShownText(STD_ERROR_HANDLE, JoinedText(line));
     WriteAll(GetStdHandle(STD_ERROR_HANDLE), "\r\n");
   }
 

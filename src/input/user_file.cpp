@@ -40,14 +40,19 @@ RankedUser DecodeUserRecord(std::string_view record) {
 
 UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table) {
   std::unique_ptr<File> file = host.OpenForReading(path);
-  std::uint64_t recordCount = file->Size() / kUserRecordSize;
+  std::uint64_t size = file->Size();
+  std::uint64_t recordCount = size / kUserRecordSize;
   if (recordCount > kMaxUserRecords) {
-    RaiseFailure(FailureCode::kOverflow, SourceLocation::current(),
-                 {"", std::to_string(recordCount) + " records; a run counts at most " +
-                          std::to_string(kMaxUserRecords)});
+    RaiseFailure(
+        FailureCode::kOverflow, SourceLocation::current(),
+        {file->HostName(), std::to_string(recordCount) + " records; a run counts at most " +
+                               std::to_string(kMaxUserRecords)});
   }
 
   UserFileScan scan;
+  scan.hostName = file->HostName();
+  scan.records = recordCount;
+  scan.leftOver = size % kUserRecordSize;
   std::vector<char> block(kRecordsPerBlock * kUserRecordSize);
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
@@ -21,7 +22,10 @@ RankedUser DecodeUserRecord(std::string_view record);
 // What a scan found: the file it read, and how many users it offered to the ranking.
 struct UserFileScan {
   FileIdentity identity;
+  std::string hostName;  // as the host opened it
   std::uint64_t users = 0;
+  std::uint64_t records = 0;   // whole records, the first one among them
+  std::uint64_t leftOver = 0;  // bytes after the last whole record, which are not read
 };
 
 // Offers records 2 to the last whole record to RankUser, in file order, leaving out records

@@ -14,9 +14,11 @@ std::optional<std::string> Answer(std::vector<const char*> arguments) {
 
 TEST(CommandLineTest, OnlyExactlyOneHelpOrVersionIsAnswered) {
   EXPECT_THAT(Answer({"--help"}), ::testing::Optional(::testing::StartsWith("Usage: galdern\r\n")));
+  EXPECT_EQ(Answer({"-h"}), Answer({"--help"}));
   EXPECT_EQ(Answer({"--version"}), "galdern " GALDERN_VERSION "\r\n");
   const std::vector<std::vector<const char*>> ignored = {
-      {}, {"-h"}, {"--Help"}, {"--help", "x"}, {"x", "--version"}, {"--versio"}, {"help"}};
+      {},           {"-H"},   {"--Help"}, {"--help", "x"}, {"-h", "x"}, {"x", "--version"},
+      {"--versio"}, {"help"}, {"-hh"},    {"-v"}};
   for (const auto& arguments : ignored) EXPECT_EQ(Answer(arguments), std::nullopt);
 }
 

@@ -1,36 +1,36 @@
 #include "run/diagnostic.h"
 
 namespace galdern {
-
-std::string DiagnosticLine(std::string_view subject, const FailureDetail& detail) {
-  std::string line(kProgramName);
-  line += ": ";
-  std::string_view name = subject.empty() ? std::string_view(detail.hostName) : subject;
-  if (!name.empty()) {
-    line += name;
-    if (!detail.hostName.empty() && detail.hostName != name) {
-      line += " (" + detail.hostName + ")";
-    }
-    line += ": ";
-  }
-  line += detail.reason;
-  return line;
-}
-
-std::string NamesakeWarning(std::string_view subject, const NameChoice& choice) {
-  std::string line(kProgramName);
-  line += ": ";
-  line += subject;
-  line += choice.directory ? ": several directories" : ": several files";
-  line += " match without regard to case; using " + choice.used + ", passing over ";
-  for (std::size_t i = 0; i < choice.passedOver.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += choice.passedOver[i];
-  }
-  return line;
-}
-
 namespace {
+
+// Appends text of one kind, joining it to a piece of the same kind before it.
+void Add(Diagnostic& line, std::string_view text, bool systemText = false) {
+  if (text.empty()) return;
+  if (line.empty() || line.back().systemText != systemText) line.push_back({"", systemText});
+  line.back().text += text;
+}
+
+Diagnostic Started() {
+  Diagnostic line;
+  Add(line, kProgramName);
+  Add(line, ": ");
+  return line;
+}
+
+// "a, b and c".
+std::string Listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// "1 byte", "504 bytes".
+std::string Counted(std::uint64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
 
 // What a counter counts, as the warning names it before "by" and the user.
 std::string_view MeasureWords(Category measure) {
@@ -51,29 +51,102 @@ std::string_view MeasureWords(Category measure) {
   return "";
 }
 
+std::string_view SettingWords(Setting setting) {
+  switch (setting) {
+    case Setting::kOutputDir:
+      return "the report folder";
+    case Setting::kUserDir:
+      return "the user folder";
+    case Setting::kBbsName:
+      return "the BBS name";
+    case Setting::kSystemDir:
+      return "the system directory";
+  }
+  return "";
+}
+
 }  // namespace
 
-std::string WideFieldWarning(const WideField& field) {
-  std::string_view name = field.entry.Name();
-  name = name.substr(0, name.find_last_not_of(' ') + 1);  // the padding of the stored field
-  std::string line(kProgramName);
-  line += ": ";
-  line += field.report;
-  line += ": " + std::to_string(field.entry.Counter(field.measure)) + " (";
-  line += MeasureWords(field.measure);
-  line += " by ";
-  line += ShownName(name);
-  line += ") is wider than its column; that line of the frame grows by ";
-  line += std::to_string(field.growth);
+Diagnostic DiagnosticLine(std::string_view subject, const FailureDetail& detail) {
+  Diagnostic line = Started();
+  if (!subject.empty()) {
+    Add(line, subject);
+    if (!detail.hostName.empty() && detail.hostName != subject) {
+      Add(line, " (");
+      Add(line, detail.hostName, true);
+      Add(line, ")");
+    }
+    Add(line, ": ");
+  } else if (!detail.hostName.empty()) {
+    Add(line, detail.hostName, true);
+    Add(line, ": ");
+  }
+  Add(line, detail.reason, true);
   return line;
 }
 
-std::string MissingConfigNotice(std::string_view directory) {
-  std::string line(kProgramName);
-  line += ": Config.Ra: none in ";
-  line += directory;
-  line += " (the directory galdern runs in); its settings are read as empty";
+Diagnostic NamesakeWarning(std::string_view subject, const NameChoice& choice) {
+  Diagnostic line = Started();
+  Add(line, subject);
+  Add(line, choice.directory ? ": several directories" : ": several files");
+  Add(line, " match without regard to case; using ");
+  Add(line, choice.used, true);
+  Add(line, ", passing over ");
+  for (std::size_t i = 0; i < choice.passedOver.size(); ++i) {
+    if (i > 0) Add(line, ", ");
+    Add(line, choice.passedOver[i], true);
+  }
   return line;
+}
+
+Diagnostic WideFieldWarning(const WideField& field, std::size_t more) {
+  std::string_view name = field.entry.Name();
+  name = name.substr(0, name.find_last_not_of(' ') + 1);  // the padding of the stored field
+  Diagnostic line = Started();
+  Add(line, field.report);
+  Add(line, ": " + std::to_string(field.entry.Counter(field.measure)) + " (");
+  Add(line, MeasureWords(field.measure));
+  Add(line, " by ");
+  Add(line, ShownName(name));
+  Add(line, ") is wider than its column; that line of the frame grows by ");
+  Add(line, std::to_string(field.growth));
+  if (more > 0) Add(line, ", and " + std::to_string(more) + " more of that column are too wide");
+  return line;
+}
+
+Diagnostic MissingConfigNotice(std::string_view directory) {
+  Diagnostic line = Started();
+  Add(line, "Config.Ra: none in ");
+  Add(line, directory, true);
+  Add(line, " (the directory galdern runs in); its settings are read as empty");
+  return line;
+}
+
+Diagnostic ShortConfigWarning(const SiteSettings& settings) {
+  std::vector<std::string_view> all, pastEnd, cut;
+  for (const ShortSetting& setting : settings.tooShort) {
+    all.push_back(SettingWords(setting.setting));
+    (setting.cut ? cut : pastEnd).push_back(SettingWords(setting.setting));
+  }
+  std::string reason =
+      std::to_string(settings.sourceLength) + " bytes, too short for " + Listed(all);
+  if (cut.empty()) {
+    reason += all.size() == 1 ? "; it is read as empty" : "; they are read as empty";
+  } else if (pastEnd.empty()) {
+    reason += "; it is read only as far as the file goes";
+  } else {
+    reason += "; " + Listed(cut) + " is read only as far as the file goes, " + Listed(pastEnd) +
+              (pastEnd.size() == 1 ? " is" : " are") + " read as empty";
+  }
+  return DiagnosticLine(kConfigFileName, {settings.sourceHostName, reason});
+}
+
+Diagnostic PartialRecordWarning(std::string_view subject, const std::string& hostName,
+                                std::uint64_t records, std::uint64_t leftOver) {
+  std::string reason = Counted(records, "whole record") + " and " + Counted(leftOver, "byte") +
+                       " of a record cut short; " +
+                       (leftOver == 1 ? "that byte is" : "those bytes are") + " left out";
+  return DiagnosticLine(subject, {hostName, reason});
 }
 
 }  // namespace galdern

@@ -1,13 +1,17 @@
-// The one line a failed run writes to the standard error, in the form command-line tools use,
-// so that a sysop reading the night's log learns which file failed and why.
+// The lines a run writes to the standard error, in the form command-line tools use, so that a
+// sysop reading the night's log learns which file failed and why, and what looked wrong. Each
+// keeps apart what the BBS's files name (code page 437) and what the system names (a path, the
+// system's own words), which the host shows each as spelled.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/failure.h"
 #include "host/host.h"
+#include "input/site_settings.h"
 #include "output/report_page.h"
 
 namespace galdern {
@@ -16,16 +20,25 @@ inline constexpr std::string_view kProgramName = "galdern";
 
 // "galdern: NAME (HOST NAME): REASON": the file as the run names it (as stored in Config.Ra)
 // and, where it differs, the name the host used; without a file, what failed.
-std::string DiagnosticLine(std::string_view subject, const FailureDetail& detail);
+Diagnostic DiagnosticLine(std::string_view subject, const FailureDetail& detail);
 
 // The warning for a part of a name that several files or directories match without regard to
 // case: which one the run uses, and which it passes over.
-std::string NamesakeWarning(std::string_view subject, const NameChoice& choice);
+Diagnostic NamesakeWarning(std::string_view subject, const NameChoice& choice);
 
-// The warning for a counter too wide for its column in a report.
-std::string WideFieldWarning(const WideField& field);
+// The warning for a counter too wide for its column in a report, with how many more of that
+// report and measure are too wide as well.
+Diagnostic WideFieldWarning(const WideField& field, std::size_t more = 0);
 
 // The notice of a run that found no Config.Ra in the directory it runs in.
-std::string MissingConfigNotice(std::string_view directory);
+Diagnostic MissingConfigNotice(std::string_view directory);
+
+// The warning for a Config.Ra too short for the fields of some settings: those that lie wholly
+// past its end are read as empty, the one its end cuts is read as far as the file goes.
+Diagnostic ShortConfigWarning(const SiteSettings& settings);
+
+// The warning for a user file that ends inside a record: the bytes after the last whole one.
+Diagnostic PartialRecordWarning(std::string_view subject, const std::string& hostName,
+                                std::uint64_t records, std::uint64_t leftOver);
 
 }  // namespace galdern

@@ -31,11 +31,13 @@ TEST(FailureLocationTest, NamesTheLineOfTheRaisingCallInHex) {
 // would.
 TEST(FailureLocationTest, EverySourceFileThatMayFailHasItsNumber) {
   const std::vector<std::string> failsNever = {
-      "src/base/code_page.cpp",         "src/base/dos_names.cpp",      "src/base/failure.cpp",
-      "src/host/host_errors.cpp",       "src/host/posix_errors.cpp",   "src/host/posix_console.cpp",
-      "src/host/posix_locks.cpp",       "src/host/posix_terminal.cpp", "src/host/win32_errors.cpp",
-      "src/host/posix_open.cpp",        "src/host/posix_interrupter.cpp",
-      "src/input/system_directory.cpp", "src/ranking/rank_table.cpp",  "src/run/command_line.cpp",
+      "src/base/code_page.cpp",         "src/base/dos_names.cpp",
+      "src/base/failure.cpp",           "src/host/host_errors.cpp",
+      "src/host/posix_errors.cpp",      "src/host/posix_console.cpp",
+      "src/host/posix_locks.cpp",       "src/host/posix_terminal.cpp",
+      "src/host/win32_errors.cpp",      "src/host/posix_open.cpp",
+      "src/host/posix_interrupter.cpp", "src/input/system_directory.cpp",
+      "src/ranking/rank_table.cpp",     "src/run/command_line.cpp",
       "src/run/diagnostic.cpp",
   };
   const fs::path root = GALDERN_SOURCE_DIR;

@@ -1,9 +1,10 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <set>
-#include <tuple>
+#include <vector>
 
 #include "base/dos_names.h"
 #include "input/file_probe.h"
@@ -31,6 +32,53 @@ void WriteBanner(Channels& channels) {
   channels.WritePlain(kConsoleChannel, {kCredit}, true);
   channels.WritePlain(kConsoleChannel, {}, true);
 }
+
+// The counters too wide for their columns, told once per report and measure, after the report's
+// two variants: the widest counter (the first of the widest, where it first showed), and how
+// many more users' counters
+// of that measure are too wide there. A broken user file of random bytes would otherwise give
+// hundreds of lines; both variants and every page a user stands on show the same counter.
+class WideFields {
+ public:
+  void Note(const WideField& field) {
+    auto same = [&field](const Widest& widest) {
+      return widest.report == field.report && widest.measure == field.measure;
+    };
+    auto it = std::find_if(notes_.begin(), notes_.end(), same);
+    if (it == notes_.end()) {
+      notes_.push_back({std::string(field.report), field.measure, field.entry, field.growth, {}});
+      it = notes_.end() - 1;
+    } else if (Digits(field) > Digits(*it)) {
+      it->entry = field.entry;
+      it->growth = field.growth;
+    }
+    it->users.insert(std::string(field.entry.Name()));
+  }
+
+  void Tell(Host& host) {
+    for (const Widest& widest : notes_) {
+      WideField field{widest.report, widest.entry, widest.measure, widest.growth};
+      host.WriteDiagnostic(WideFieldWarning(field, widest.users.size() - 1));
+    }
+    notes_.clear();
+  }
+
+ private:
+  struct Widest {
+    std::string report;
+    Category measure;
+    RankEntry entry;
+    int growth;
+    std::set<std::string> users;  // every user whose counter of it is too wide
+  };
+
+  // The width of the counter itself: a report may show it in columns of several widths.
+  template <typename Field>
+  static std::size_t Digits(const Field& field) {
+    return std::to_string(field.entry.Counter(field.measure)).size();
+  }
+  std::vector<Widest> notes_;
+};
 
 // What the end of a run needs to know of the run so far.
 struct RunState {
@@ -77,6 +125,8 @@ SiteSettings ReadSettings(Host& host, Channels& channels) {
     return settings;
   }
   WarnOfNamesakes(host, kConfigFileName, kConfigFileName);
+  // A truncated copy or a wrong file: its settings read as empty, the night goes on.
+  if (!settings.tooShort.empty()) host.WriteDiagnostic(ShortConfigWarning(settings));
   channels.ProtectInput(*settings.source);
   return settings;
 }
@@ -91,14 +141,8 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   WarnOfNamesakes(
       host, settings.outputDir,
       dos_names::DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
-  // Each widened field once, though both variants of a report, and every page a user stands
-  // on, show it.
-  std::set<std::tuple<std::string, std::string, Category>> told;
-  auto noteWideField = [&host, &told](const WideField& field) {
-    auto key =
-        std::tuple(std::string(field.report), std::string(field.entry.Name()), field.measure);
-    if (told.insert(key).second) host.WriteDiagnostic(WideFieldWarning(field));
-  };
+  WideFields wideFields;
+  auto noteWideField = [&wideFields](const WideField& field) { wideFields.Note(field); };
   ReportInputs inputs{host,
                       channels,
                       table,
@@ -110,9 +154,11 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
   }
+  wideFields.Tell(host);
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteSummaryReport(inputs, variant);
   }
+  wideFields.Tell(host);
 }
 
 int RunSequence(Host& host, Channels& channels, RunState& state) {
@@ -136,6 +182,10 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   if (scan.users == 0) {
     host.WriteDiagnostic(DiagnosticLine(
         userFilePath, {probe.hostName, "no user beyond the first record: every table is empty"}));
+  }
+  if (scan.leftOver > 0) {
+    host.WriteDiagnostic(
+        PartialRecordWarning(userFilePath, scan.hostName, scan.records, scan.leftOver));
   }
   WriteReports(host, channels, table, settings, systemDir, state);
   channels.WritePlain(kConsoleChannel, {}, true);

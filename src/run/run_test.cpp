@@ -121,8 +121,7 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   EXPECT_FALSE(std::filesystem::exists("Inicial.Ans"));
   EXPECT_EQ(host.syncs, 0) << "a failure report does not sync";
   std::string expected = std::string(kOpening) + Progress("Ranking.Asc") + Progress("Ranking.Ans") +
-                         Progress("Inicial.Asc") +
-                         "\r\nDisk full in module GALDERN  at address " +
+                         Progress("Inicial.Asc") + "\r\nDisk full in module GALDERN  at address " +
                          kit::FileNumber("src/output/summary_report.cpp") + ":####\r\n";
   EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
 }
