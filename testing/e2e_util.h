@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/child.h"
 #include "testing/console_text.h"
 #include "testing/fixture.h"
 
@@ -196,9 +198,17 @@ inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
 inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (options.unprivileged && RunningAsRoot()) ProgramForAnyone();  // copied before the fork
   int out[2];
-  if (pipe(out) != 0) return {};
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "could not start the run: pipe: " << std::strerror(errno);
+    return {};
+  }
   std::FILE* errors = std::tmpfile();
-  if (errors == nullptr) return {};
+  if (errors == nullptr) {
+    ADD_FAILURE() << "could not start the run: tmpfile: " << std::strerror(errno);
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
   std::size_t filled = 0;
   bool stuck = options.console == Console::kStuck || options.console == Console::kStuckNonBlocking;
   if (options.console == Console::kFullNonBlocking || stuck) {
@@ -207,8 +217,7 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     for (char filler[512] = {}; write(out[1], filler, sizeof filler) > 0;) filled += sizeof filler;
     if (options.console == Console::kStuck) fcntl(out[1], F_SETFL, 0);
   }
-  pid_t child = fork();
-  if (child == 0) {
+  Child child("the run", [&] {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     if (options.inputClosed) close(STDIN_FILENO);
@@ -221,22 +230,31 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     close(out[0]);
     close(out[1]);
     close(null);
-    if (options.console == Console::kReaderGone) usleep(100'000);  // let the reader go first
+    if (options.console == Console::kReaderGone) {
+      // The reader goes first: a pipe without one shows POLLERR at its write end.
+      struct pollfd gone = {STDOUT_FILENO, POLLOUT, 0};
+      for (int i = 0; i < 500 && !(gone.revents & POLLERR); ++i) poll(&gone, 1, 10);
+    }
     ExecChild(dir.path(), options);
-  }
+  });
   close(out[1]);
   RunResult result;
-  int status = 0;
+  if (!child.started()) {
+    close(out[0]);
+    std::fclose(errors);
+    return result;
+  }
   struct rusage usage = {};
-  bool waited = false;
   if (stuck) {
     // Read only once the run has ended.
-    waited = wait4(child, &status, 0, &usage) == child;
+    child.Wait(&usage);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
   }
   if (options.console == Console::kReaderGone) {
     close(out[0]);
   } else {
+    // The console stays full for half a second, however far the run has gone meanwhile: a run
+    // that lost a line in that time shows it whenever it wrote.
     if (options.console == Console::kFullNonBlocking) usleep(500'000);
     char buffer[4096];
     for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
@@ -245,7 +263,8 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     close(out[0]);
     result.console.erase(0, filled);
   }
-  if (!waited) wait4(child, &status, 0, &usage);
+  if (child.running()) child.Wait(&usage);
+  int status = child.status();
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;

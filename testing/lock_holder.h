@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+
+#include "testing/child.h"
 
 namespace galdern::kit {
 
@@ -24,26 +29,24 @@ class LockHolder {
   LockHolder(const std::filesystem::path& file, off_t start, off_t length,
              std::chrono::milliseconds held, LockKind kind = LockKind::kFcntl) {
     int ready[2];
-    if (pipe(ready) != 0) return;
-    child_ = fork();
-    if (child_ == 0) {
+    if (pipe(ready) != 0) {
+      ADD_FAILURE() << "could not start the lock holder: pipe: " << std::strerror(errno);
+      return;
+    }
+    child_.emplace("the lock holder", [&] {
       close(ready[0]);
       bool taken = Take(file, start, length, kind);
       if (write(ready[1], taken ? "y" : "n", 1) != 1) _exit(1);
       usleep(static_cast<useconds_t>(held.count() * 1000));
       _exit(0);
-    }
+    });
     close(ready[1]);
     char said = 'n';
-    held_ = read(ready[0], &said, 1) == 1 && said == 'y';
+    held_ = child_->started() && read(ready[0], &said, 1) == 1 && said == 'y';
     close(ready[0]);
   }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
-  ~LockHolder() {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
   bool held() const { return held_; }
 
   // Takes the lock in this process, without waiting; false when another holds it.
@@ -71,7 +74,7 @@ class LockHolder {
   }
 
  private:
-  pid_t child_ = -1;
+  std::optional<Child> child_;  // killed and reaped with the holder
   bool held_ = false;
 };
 
@@ -84,9 +87,11 @@ class LeaseHolder {
  public:
   LeaseHolder(const std::filesystem::path& file, bool write, std::chrono::milliseconds giveBack) {
     int ready[2];
-    if (pipe(ready) != 0) return;
-    child_ = fork();
-    if (child_ == 0) {
+    if (pipe(ready) != 0) {
+      ADD_FAILURE() << "could not start the lease holder: pipe: " << std::strerror(errno);
+      return;
+    }
+    child_.emplace("the lease holder", [&] {
       close(ready[0]);
       sigset_t asked;
       sigemptyset(&asked);
@@ -102,23 +107,18 @@ class LeaseHolder {
         fcntl(fd, F_SETLEASE, F_UNLCK);
       }
       for (;;) pause();
-    }
+    });
     close(ready[1]);
     char said = 'n';
-    held_ = child_ > 0 && read(ready[0], &said, 1) == 1 && said == 'y';
+    held_ = child_->started() && read(ready[0], &said, 1) == 1 && said == 'y';
     close(ready[0]);
   }
   LeaseHolder(const LeaseHolder&) = delete;
   LeaseHolder& operator=(const LeaseHolder&) = delete;
-  ~LeaseHolder() {
-    if (child_ <= 0) return;
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
   bool held() const { return held_; }
 
  private:
-  pid_t child_ = -1;
+  std::optional<Child> child_;  // killed and reaped with the holder
   bool held_ = false;
 };
 

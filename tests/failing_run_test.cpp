@@ -7,9 +7,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 
 #include <fstream>
+#include <memory>
 
 #include "testing/e2e_util.h"
 
@@ -188,16 +190,14 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
     int toHolder[2], fromHolder[2];
     ASSERT_EQ(pipe(toHolder), 0);
     ASSERT_EQ(pipe(fromHolder), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    Child holding("the Windows holder", [&] {
       dup2(toHolder[0], STDIN_FILENO);
       dup2(fromHolder[1], STDOUT_FILENO);
       close(toHolder[1]);
       close(fromHolder[0]);
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       execlp("wine", "wine", holder.c_str(), held, static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    });
     close(toHolder[0]);
     close(fromHolder[1]);
     char said[8] = {};
@@ -206,7 +206,7 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
     RunResult run = RunGaldern(dir);
     close(toHolder[1]);
     close(fromHolder[0]);
-    waitpid(child, nullptr, 0);
+    holding.Wait();
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(console));
     EXPECT_THAT(run.errors, ::testing::StartsWith("galdern: " + std::string(held) + ": "));
@@ -370,9 +370,8 @@ class KeyPromptTest : public FailingRunTest {
     close(terminal);
     FailingRunTest::TearDown();
   }
-  pid_t Start(bool outputToTerminal) {
-    pid_t child = fork();
-    if (child == 0) {
+  std::unique_ptr<Child> Start(bool outputToTerminal) {
+    return std::make_unique<Child>("the run", [this, outputToTerminal] {
       setsid();
       ioctl(terminal, TIOCSCTTY, 0);
       dup2(terminal, STDIN_FILENO);
@@ -384,8 +383,7 @@ class KeyPromptTest : public FailingRunTest {
       }
       close(master);
       ExecChild(dir.path(), {});
-    }
-    return child;
+    });
   }
   // Reads the terminal's output into seen until it holds text, or a few seconds have passed.
   void ReadUntil(std::string& seen, std::string_view text) {
@@ -403,9 +401,16 @@ class KeyPromptTest : public FailingRunTest {
     tcgetattr(terminal, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
   }
-  static bool Exited(pid_t child, int& status, int waitMs) {
-    for (int waited = 0; waited < waitMs; waited += 10) {
-      if (waitpid(child, &status, WNOHANG) == child) return true;
+  // Waits, three seconds at most, until the run is in key mode: the terminal's line mode off
+  // (past the short pause) and the run blocked in its read of the key.
+  bool InKeyMode(pid_t run) {
+    for (int waited = 0; waited < 3000; waited += 10) {
+      struct termios now;
+      tcgetattr(terminal, &now);
+      std::ifstream call("/proc/" + std::to_string(run) + "/syscall");
+      long number = -1;
+      call >> number;
+      if (!(now.c_lflag & ICANON) && number == SYS_read) return true;
       usleep(10'000);
     }
     return false;
@@ -425,14 +430,13 @@ TEST_F(KeyPromptTest, WaitsForOneNewKeyAndRestoresTheTerminal) {
   std::string seen;
   ReadUntil(seen, "typed early");
   ASSERT_EQ(seen, "typed early");
-  pid_t child = Start(true);
+  std::unique_ptr<Child> run = Start(true);
   ReadUntil(seen, "Hit any key to return to system");
   ASSERT_THAT(seen, HasSubstr("Path not found in module GALDERN  at address "));
-  int status = 0;
-  EXPECT_FALSE(Exited(child, status, 600)) << "took a key typed before the prompt";
+  ASSERT_TRUE(InKeyMode(run->pid())) << "took a key typed before the prompt";
   ASSERT_EQ(write(master, "k", 1), 1);
-  ASSERT_TRUE(Exited(child, status, 3000));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  ASSERT_TRUE(run->EndedWithin(3000));
+  EXPECT_EQ(WEXITSTATUS(run->status()), 2);
   ReadUntil(seen, "system\r\n");
   // The key is not echoed: the line ends right after the prompt.
   EXPECT_TRUE(seen.ends_with("\r\nHit any key to return to system\r\n"))
@@ -448,11 +452,11 @@ TEST_F(KeyPromptTest, AStoppedWaitGivesTheTerminalBackUntilItGoesOn) {
   LayOutWith("NOWHERE\\");
   int said[2];
   ASSERT_EQ(pipe(said), 0);
-  pid_t leader = fork();
-  if (leader == 0) {
+  Child leader("the session leader", [&] {
     setsid();
     ioctl(terminal, TIOCSCTTY, 0);
     pid_t job = fork();
+    if (job < 0) _exit(1);
     if (job == 0) {
       setpgid(0, 0);
       signal(SIGTTOU, SIG_IGN);  // a background group may take the terminal only so
@@ -469,18 +473,16 @@ TEST_F(KeyPromptTest, AStoppedWaitGivesTheTerminalBackUntilItGoesOn) {
     while (waitpid(job, &status, 0) != job) {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
-  }
+  });
   close(said[1]);
   pid_t job = -1;
   ASSERT_EQ(read(said[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
   close(said[0]);
+  ASSERT_GT(job, 0);
   std::string seen;
   ReadUntil(seen, "Hit any key to return to system");
   ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
-  usleep(300'000);  // past the short pause: the terminal is in key mode now
-  struct termios during;
-  tcgetattr(terminal, &during);
-  EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode";
+  ASSERT_TRUE(InKeyMode(job));
   auto stateOf = [job] {
     std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
     std::string pid, name, state;
@@ -496,77 +498,75 @@ TEST_F(KeyPromptTest, AStoppedWaitGivesTheTerminalBackUntilItGoesOn) {
     ASSERT_EQ(stateOf(), "T") << "the job stopped";
     ExpectTerminalRestored();
     kill(job, SIGCONT);
-    for (int i = 0; i < 100 && stateOf() == "T"; ++i) usleep(20'000);
-    usleep(200'000);
-    tcgetattr(terminal, &during);
-    EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode again";
+    EXPECT_TRUE(InKeyMode(job)) << "key mode again";
   }
   ASSERT_EQ(write(master, "k", 1), 1);
-  int status = 0;
-  ASSERT_TRUE(Exited(leader, status, 3000)) << "the job went on and took the key";
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  ASSERT_TRUE(leader.EndedWithin(3000)) << "the job went on and took the key";
+  EXPECT_EQ(WEXITSTATUS(leader.status()), 2);
   ExpectTerminalRestored();
 }
 
 // Whatever signal ends the wait, the terminal gets its echo and line mode back.
-TEST_F(KeyPromptTest, AnInterruptedWaitStillRestoresTheTerminal) {
+class InterruptedKeyPromptTest : public KeyPromptTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedKeyPromptTest, StillRestoresTheTerminal) {
   SKIP_UNDER_WINE();
+  const int signal = GetParam() == 0 ? SIGRTMIN : GetParam();  // SIGRTMIN is no constant
+  if (GetParam() == 0 && UnderQemu()) GTEST_SKIP() << "the emulator's own, never the program's";
   LayOutWith("NOWHERE\\");
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                     SIGPROF, SIGXCPU, SIGTRAP, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGRTMIN}) {
-    if (signal == SIGRTMIN && UnderQemu()) continue;  // the emulator's own, never the program's
-    SCOPED_TRACE(strsignal(signal));
-    pid_t child = Start(true);
-    std::string seen;
-    ReadUntil(seen, "Hit any key to return to system");
-    ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
-    usleep(300'000);  // past the short pause: the terminal is in key mode now
-    kill(child, signal);
-    int status = 0;
-    ASSERT_TRUE(Exited(child, status, 3000));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by that signal";
-    ExpectTerminalRestored();
-  }
-}
-
-TEST_F(KeyPromptTest, TheErrorLineRingsTheBellOfATerminal) {
-  SKIP_UNDER_WINE();
-  LayOutWith("");
-  dir.Write("Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
-  config = StateOf(dir / "Config.Ra");
-  pid_t child = Start(true);
+  std::unique_ptr<Child> run = Start(true);
   std::string seen;
-  ReadUntil(seen, "no existe.");
-  int status = 0;
-  ASSERT_TRUE(Exited(child, status, 3000));
-  ReadUntil(seen, " no existe.\a\r\n");
-  EXPECT_TRUE(seen.ends_with(" ** error: El archivo \"nowhere\\users.bbs\" no existe.\a\r\n"))
-      << ::testing::PrintToString(seen);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ReadUntil(seen, "Hit any key to return to system");
+  ASSERT_THAT(seen, HasSubstr("Hit any key to return to system"));
+  ASSERT_TRUE(InKeyMode(run->pid()));
+  run->Signal(signal);
+  ASSERT_TRUE(run->EndedWithin(3000));
+  int status = run->status();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by that signal";
+  ExpectTerminalRestored();
 }
 
-// The bell follows the standard output: a log written while the input is a terminal gets none.
-TEST_F(KeyPromptTest, NoBellInALogEvenWhenTheInputIsATerminal) {
+INSTANTIATE_TEST_SUITE_P(EachEndingSignal, InterruptedKeyPromptTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP, SIGBUS,
+                                           SIGSEGV, SIGFPE, SIGILL, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? std::string("SIGRTMIN")
+                                                  : "SIG" + std::string(sigabbrev_np(info.param));
+                         });
+
+// The bell follows the standard output: a terminal's rings, a log written while the input is a
+// terminal gets none.
+TEST_F(KeyPromptTest, TheErrorLinesBellRingsOnlyATerminal) {
   SKIP_UNDER_WINE();
-  LayOutWith("");
-  dir.Write("Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
-  config = StateOf(dir / "Config.Ra");
-  pid_t child = Start(false);
-  int status = 0;
-  ASSERT_TRUE(Exited(child, status, 3000));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::string log = dir.Read("console.txt");
-  EXPECT_THAT(log, HasSubstr(" no existe.\r\n"));
-  EXPECT_EQ(log.find('\a'), std::string::npos) << "a bell in the log";
-  fs::remove(dir / "console.txt");
+  const std::string line = " ** error: El archivo \"nowhere\\users.bbs\" no existe.";
+  for (bool outputToTerminal : {true, false}) {
+    SCOPED_TRACE(outputToTerminal ? "a terminal" : "a log");
+    LayOutWith("");
+    dir.Write("Config.Ra", kit::EncodeConfig({"", "NOWHERE\\", "X"}));
+    config = StateOf(dir / "Config.Ra");
+    std::unique_ptr<Child> run = Start(outputToTerminal);
+    std::string seen;
+    if (outputToTerminal) ReadUntil(seen, "no existe.");
+    ASSERT_TRUE(run->EndedWithin(3000));
+    EXPECT_EQ(WEXITSTATUS(run->status()), 1);
+    if (outputToTerminal) {
+      ReadUntil(seen, " no existe.\a\r\n");
+      EXPECT_TRUE(seen.ends_with(line + "\a\r\n")) << ::testing::PrintToString(seen);
+    } else {
+      std::string log = dir.Read("console.txt");
+      EXPECT_THAT(log, HasSubstr(line + "\r\n"));
+      EXPECT_EQ(log.find('\a'), std::string::npos) << "a bell in the log";
+      fs::remove(dir / "console.txt");
+    }
+  }
 }
 
 TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {
   LayOutWith("NOWHERE\\");
-  pid_t child = Start(false);
-  int status = 0;
-  ASSERT_TRUE(Exited(child, status, 3000)) << "waited for a key";
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::unique_ptr<Child> run = Start(false);
+  ASSERT_TRUE(run->EndedWithin(3000)) << "waited for a key";
+  EXPECT_EQ(WEXITSTATUS(run->status()), 2);
   EXPECT_EQ(MaskLocations(dir.Read("console.txt")),
             AsShown(FailedAt(0, "NOWHERE\\", "Path not found")));
   fs::remove(dir / "console.txt");

@@ -145,9 +145,7 @@ TEST_F(LockWaitTest, ALockLetGoForAnInstantIsTakenAtOnce) {
     SCOPED_TRACE(kind == LockKind::kFcntl ? "fcntl" : "flock");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t locker = fork();
-    ASSERT_GE(locker, 0);
-    if (locker == 0) {
+    Child locker("the locker", [&] {
       int fd = open((dir / "Ranking.Asc").c_str(), O_RDONLY);
       struct flock lock = {};
       lock.l_whence = SEEK_SET;
@@ -162,8 +160,9 @@ TEST_F(LockWaitTest, ALockLetGoForAnInstantIsTakenAtOnce) {
         if (kind == LockKind::kFlock) flock(fd, LOCK_UN);
         usleep(50);
       }
-    }
+    });
     close(ready[1]);
+    ASSERT_TRUE(locker.started());
     char said = 0;
     ASSERT_EQ(read(ready[0], &said, 1), 1);
     close(ready[0]);
@@ -173,8 +172,6 @@ TEST_F(LockWaitTest, ALockLetGoForAnInstantIsTakenAtOnce) {
       EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.errors;
       EXPECT_LT(SecondsSince(start), 2.5) << "run " << i << " missed a release";
     }
-    kill(locker, SIGKILL);
-    waitpid(locker, nullptr, 0);
   }
 }
 

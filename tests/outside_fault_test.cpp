@@ -391,8 +391,7 @@ TEST_F(OutsideFaultTest, ShortLocksWithShortGapsDoNotStarveTheRun) {
   for (LockKind kind : {LockKind::kFcntl, LockKind::kFlock}) {
     SCOPED_TRACE(kind == LockKind::kFcntl ? "fcntl" : "flock");
     dir.Write("Ranking.Asc", "old");
-    pid_t locker = fork();
-    if (locker == 0) {
+    Child locker("the locker", [&] {
       int fd = open((dir / "Ranking.Asc").c_str(), O_RDONLY);
       struct flock lock = {};
       lock.l_whence = SEEK_SET;
@@ -406,14 +405,13 @@ TEST_F(OutsideFaultTest, ShortLocksWithShortGapsDoNotStarveTheRun) {
         if (kind == LockKind::kFlock) flock(fd, LOCK_UN);
         usleep(2'000);
       }
-    }
+    });
+    ASSERT_TRUE(locker.started());
     usleep(20'000);
     for (int i = 0; i < 8; ++i) {
       RunResult run = RunWithin(dir, 30);
       EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.errors;
     }
-    kill(locker, SIGKILL);
-    waitpid(locker, nullptr, 0);
   }
 }
 

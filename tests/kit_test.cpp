@@ -1,0 +1,80 @@
+// The test kit itself, where a mistake would reach beyond the test: a helper that cannot start
+// its child fails its test, saying so, and never signals or reaps a process it did not start
+// (a kill of pid -1 as root reaches every process of the machine).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "testing/e2e_util.h"
+#include "testing/lock_holder.h"
+
+namespace galdern::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+// Run by the test below only, beneath strace, which lets this process start one child (its
+// own, which must outlive everything else here) and refuses every later one.
+TEST(KitTest, DISABLED_UnderARefusedFork) {
+  Child own("the test's own process", [] {
+    for (;;) pause();
+  });
+  ASSERT_TRUE(own.started());
+  {
+    BbsDir dir;
+    dir.Write("users.bbs", "");
+    LockHolder lock(dir / "users.bbs", 0, 0, 10s);
+    EXPECT_FALSE(lock.held());
+    LeaseHolder lease(dir / "users.bbs", false, 0ms);
+    EXPECT_FALSE(lease.held());
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, -1);
+  }
+  int status = 0;
+  bool alive = kill(own.pid(), 0) == 0 && waitpid(own.pid(), &status, WNOHANG) == 0;
+  std::printf("%s\n", alive ? "the test's own process lives"
+                            : "the test's own process was signalled or reaped");
+}
+
+TEST(KitTest, HelpersThatCannotStartTheirChildFailAndTouchNoOtherProcess) {
+  // A pid namespace of its own: a helper's mistake cannot reach the machine's processes.
+  std::string unshare = "unshare --pid --fork --kill-child";
+  if (std::system((unshare + " true 2>/dev/null").c_str()) != 0) {
+    unshare = "unshare --user --map-root-user --pid --fork --kill-child";
+    if (std::system((unshare + " true 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "no pid namespace here";
+    }
+  }
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  TempDir dir;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string refused = "clone,clone3,fork,vfork";
+  // The namespace's first process starts a process beside the test, then the test beneath
+  // strace, and says whether that process outlived it.
+  const std::string script =
+      "sleep 60 & beside=$!; "
+      "ASAN_OPTIONS=detect_leaks=0 timeout 30 strace -f -qq -o /dev/null -e trace=" +
+      refused + " -e inject=" + refused + ":error=EAGAIN:when=2+ '" + self +
+      "' --gtest_also_run_disabled_tests --gtest_filter=KitTest.DISABLED_UnderARefusedFork"
+      " > inner.txt 2>&1; echo $? > status.txt; "
+      "if kill -0 $beside; then echo lives > beside.txt; fi; kill $beside 2>/dev/null; true";
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + unshare + " sh -c '" +
+                         std::regex_replace(script, std::regex("'"), "'\\''") + "'")
+                            .c_str()),
+            0);
+  const std::string inner = dir.Read("inner.txt");
+  EXPECT_EQ(dir.Read("status.txt"), "1\n") << "the helpers' tests fail, and end: " << inner;
+  for (const char* helper : {"the lock holder", "the lease holder", "the run"}) {
+    EXPECT_THAT(inner, HasSubstr(std::string("could not start ") + helper +
+                                 ": fork: Resource temporarily unavailable"));
+  }
+  EXPECT_THAT(inner, HasSubstr("the test's own process lives"));
+  EXPECT_TRUE(dir.Has("beside.txt")) << "the process beside the test was signalled";
+}
+
+}  // namespace
+}  // namespace galdern::e2e
