@@ -17,6 +17,23 @@ namespace {
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
+// Run directly rather than through ctest, the suite stops at once when the program it runs is
+// not there, saying so, instead of failing every test with an empty console.
+class ProgramUnderTest : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string program = ProgramCommand().back();
+    if (fs::exists(program)) return;
+    std::fprintf(stderr,
+                 "galdern_end_to_end_tests: the program under test, %s, does not exist: build it, "
+                 "or set GALDERN_BINARY to a program that does\n",
+                 program.c_str());
+    std::exit(2);
+  }
+};
+[[maybe_unused]] const auto* const kProgramCheck =
+    ::testing::AddGlobalTestEnvironment(new ProgramUnderTest);
+
 // Run by the test below only, beneath strace, which lets this process start one child (its
 // own, which must outlive everything else here) and refuses every later one.
 TEST(KitTest, DISABLED_UnderARefusedFork) {

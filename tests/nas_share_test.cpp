@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "testing/e2e_util.h"
 
@@ -15,11 +16,13 @@ namespace {
 // true the run sees a kernel without open-file-description locks (before Linux 3.15): it takes
 // the classic lock of its process, which the share keeps in one space with its flock, so that
 // the run's own two locks must not refuse each other there.
-class NasShareTest : public ::testing::TestWithParam<bool> {
+class NasShare : public ::testing::Test {
  protected:
+  explicit NasShare(bool classicLocks) : classicLocks_(classicLocks) {}
+
   void SetUp() override {
     SKIP_UNDER_WINE();
-    if (GetParam() && UnderQemu()) GTEST_SKIP() << "the preload library is this machine's";
+    if (classicLocks_ && UnderQemu()) GTEST_SKIP() << "the preload library is this machine's";
     if (std::string_view(GALDERN_NFS_FS_BINARY).empty()) {
       GTEST_SKIP() << "built without libfuse3 (Debian's libfuse3-dev): no NAS stand-in";
     }
@@ -34,9 +37,9 @@ class NasShareTest : public ::testing::TestWithParam<bool> {
   // Mounts the share, runs `before` and then the program in mnt/, and unmounts it again; the
   // run and how long it took.
   std::pair<RunResult, double> RunOnShare(const std::string& before = "") {
-    const std::string galdern = GetParam() ? "env LD_PRELOAD=" GALDERN_NO_OFD_LOCKS_LIBRARY
-                                             " ASAN_OPTIONS=verify_asan_link_order=0 $GALDERN"
-                                           : "$GALDERN";
+    const std::string galdern = classicLocks_ ? "env LD_PRELOAD=" GALDERN_NO_OFD_LOCKS_LIBRARY
+                                                " ASAN_OPTIONS=verify_asan_link_order=0 $GALDERN"
+                                              : "$GALDERN";
     const std::string script =
         "exec unshare --mount --propagation private sh -c '"
         "\"" GALDERN_NFS_FS_BINARY
@@ -54,6 +57,25 @@ class NasShareTest : public ::testing::TestWithParam<bool> {
   }
 
   BbsDir dir;
+
+ private:
+  bool classicLocks_;
+};
+
+std::string KernelName(bool classicLocks) {
+  return classicLocks ? "ClassicLocks" : "OpenFileLocks";
+}
+
+class NasShareTest : public NasShare, public ::testing::WithParamInterface<bool> {
+ protected:
+  NasShareTest() : NasShare(GetParam()) {}
+};
+
+// Each kernel, and each kind of lock that another program holds.
+class NasShareLockTest : public NasShare,
+                         public ::testing::WithParamInterface<std::tuple<bool, const char*>> {
+ protected:
+  NasShareLockTest() : NasShare(std::get<0>(GetParam())) {}
 };
 
 TEST_P(NasShareTest, AWholeBbsOnTheShareCompletes) {
@@ -75,13 +97,15 @@ TEST_P(NasShareTest, AWholeBbsOnTheShareCompletes) {
 
 // Another program's lock on a report there, of each kind, is waited for, and the run fails when
 // it is still held after ten seconds; the categories written before stay whole.
-TEST_P(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
-  for (const char* kind : {"flock", "fcntl", "ofd"}) {
-    SCOPED_TRACE(kind);
+TEST_P(NasShareLockTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
+  const char* kind = std::get<1>(GetParam());
+  {
     kit::WriteFile(dir / "share/txt/Inicial.Asc", "old");
     auto [run, took] = RunOnShare("\"" GALDERN_HOLD_LOCK_BINARY "\" " + std::string(kind) +
                                   " mnt/txt/Inicial.Asc 30 > held & holder=$!; "
-                                  "until [ -s held ]; do sleep 0.01; done; ");
+                                  "tries=0; until [ -s held ]; do tries=$((tries+1)); "
+                                  "[ $tries -lt 500 ] && kill -0 $holder || exit 98; "
+                                  "sleep 0.01; done; ");
     EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")));
@@ -95,9 +119,16 @@ TEST_P(NasShareTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKernel, NasShareTest, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "ClassicLocks" : "OpenFileLocks");
-});
+INSTANTIATE_TEST_SUITE_P(EachKernel, NasShareTest, ::testing::Bool(),
+                         [](const auto& info) { return KernelName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(EachKernelAndLock, NasShareLockTest,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values("flock", "fcntl", "ofd")),
+                         [](const auto& info) {
+                           return KernelName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param);
+                         });
 
 }  // namespace
 }  // namespace galdern::e2e
