@@ -1,6 +1,8 @@
 # Front door for the common tasks; everything real is in CMake.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+# The build directory as an absolute path, for what runs elsewhere (a test's own directory).
+ABS_BUILD = $(abspath $(BUILD))
 # The builds below run make again through CMake; their directory changes are no news.
 MAKEFLAGS += --no-print-directory
 # Every build of the project's own treats a compiler's warning as an error.
@@ -60,7 +62,10 @@ COMMA := ,
 TRIPLE = $(shell awk '$$1 == "$(1)" { print $$2 }' cmake/cpus.txt)
 QEMU = $(shell awk '$$1 == "$(1)" { print $$4 }' cmake/cpus.txt)
 MODELS = $(subst $(COMMA), ,$(shell awk '$$1 == "$(1)" { print $$5 }' cmake/cpus.txt))
-test-cross: $(addprefix test-cross-,$(CROSS_CPUS))
+# The CPUs' passes overlap (most of an end-to-end pass waits on locks and timers); each CPU's
+# lines come out together when its pass ends.
+test-cross: end-to-end-tests
+	$(MAKE) -j $(words $(CROSS_CPUS)) --output-sync=target $(addprefix test-cross-,$(CROSS_CPUS))
 test-cross-%: end-to-end-tests
 	cmake -S . -B $(BUILD)/cross-$* $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/$(call TRIPLE,$*).cmake \
 	  -DCMAKE_BUILD_TYPE=Debug
@@ -70,8 +75,8 @@ test-cross-%: end-to-end-tests
 	  echo "== $* programs on CPU model $$model"; \
 	  ctest --test-dir $(BUILD)/cross-$* --output-on-failure || exit 1; \
 	  GALDERN_RUNNER="$(call QEMU,$*) -L /usr/$(call TRIPLE,$*)" \
-	    GALDERN_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern \
-	    GALDERN_VIEW_BINARY=$(CURDIR)/$(BUILD)/cross-$*/galdern-view \
+	    GALDERN_BINARY=$(ABS_BUILD)/cross-$*/galdern \
+	    GALDERN_VIEW_BINARY=$(ABS_BUILD)/cross-$*/galdern-view \
 	    ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS) || exit 1; \
 	done
 
@@ -81,12 +86,12 @@ windows:
 	cmake --build $(BUILD)/windows -j $(JOBS)
 
 # The unit tests and the end-to-end tests against galdern.exe, under Wine (headless).
-WINE_ENV = WINEPREFIX=$(CURDIR)/$(BUILD)/wineprefix WINEDEBUG=-all
+WINE_ENV = WINEPREFIX=$(ABS_BUILD)/wineprefix WINEDEBUG=-all
 test-windows: windows end-to-end-tests
 	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
 	$(WINE_ENV) ctest --test-dir $(BUILD)/windows --output-on-failure
-	$(WINE_ENV) GALDERN_RUNNER=wine GALDERN_BINARY=$(CURDIR)/$(BUILD)/windows/galdern.exe \
-	  $(BUILD)/debug/galdern_end_to_end_tests
+	$(WINE_ENV) GALDERN_RUNNER=wine GALDERN_BINARY=$(ABS_BUILD)/windows/galdern.exe \
+	  ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS)
 	$(WINE_ENV) wineserver -k || true
 
 # Every download into build/package/: a Debian package and a static tarball per Linux CPU
@@ -104,7 +109,7 @@ test-package: package end-to-end-tests
 	rm -rf $(BUILD)/install-root
 	# Installed from source the units go beneath the prefix, not where the package puts them.
 	cmake -S . -B $(BUILD)/dist-static-amd64 -DGALDERN_UNIT_DIR=lib/systemd/system >/dev/null
-	DESTDIR=$(CURDIR)/$(BUILD)/install-root cmake --install $(BUILD)/dist-static-amd64 \
+	DESTDIR=$(ABS_BUILD)/install-root cmake --install $(BUILD)/dist-static-amd64 \
 	  --prefix /usr/local >/dev/null
 	test -x $(BUILD)/install-root/usr/local/bin/galdern
 	grep -qx 'ExecStart=/usr/local/bin/galdern' \
