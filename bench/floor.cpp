@@ -1,7 +1,8 @@
 // floor: what a nightly run cannot do without, for the benchmark to measure GALDERN against.
 // Run in a BBS directory after GALDERN: reads users.bbs to its end, then empties and rewrites
 // each of the four report files with as many bytes as it holds now, in 512-byte writes, and
-// puts each on the disk (fsync), as GALDERN does. No ranking, no formatting, no checks beyond the system's answers.
+// puts each on the disk (fsync), as GALDERN does. No ranking, no formatting, no checks beyond the
+// system's answers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,8 +38,8 @@ int main() {
     if (fd < 0 || fstat(fd, &info) != 0) return Fail(report);
     if (ftruncate(fd, 0) != 0) return Fail(report);
     for (off_t left = info.st_size; left > 0; left -= static_cast<off_t>(sizeof page)) {
-      std::size_t size = left < static_cast<off_t>(sizeof page) ? static_cast<std::size_t>(left)
-                                                                : sizeof page;
+      std::size_t size =
+          left < static_cast<off_t>(sizeof page) ? static_cast<std::size_t>(left) : sizeof page;
       if (write(fd, page, size) != static_cast<ssize_t>(size)) return Fail(report);
     }
     written.push_back(fd);  // kept open for the sync at the end

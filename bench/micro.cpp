@@ -1,12 +1,12 @@
 // Micro-benchmarks: the scan and ranking per record, and rendering one report file.
 #include <benchmark/benchmark.h>
 
-#include "testing/fixture.h"
 #include "input/user_file.h"
-#include "testing/memory_host.h"
 #include "output/category_report.h"
 #include "output/channel.h"
 #include "output/summary_report.h"
+#include "testing/fixture.h"
+#include "testing/memory_host.h"
 
 namespace {
 

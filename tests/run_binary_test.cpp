@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "base/version.h"
 #include "testing/e2e_util.h"
 
 namespace galdern::e2e {
@@ -522,9 +523,9 @@ TEST(CommandLineTest, HelpAndVersionTouchNothing) {
     BbsDir empty;
     RunResult run = RunGaldern(empty, {.shell = std::string("eval \"$GALDERN ") + argument + "\""});
     EXPECT_EQ(run.status, 0);
-    EXPECT_THAT(run.console,
-                ::testing::StartsWith(argument == std::string("--version") ? "galdern 4.0.0\r\n"
-                                                                           : "Usage: galdern\r\n"));
+    EXPECT_THAT(run.console, ::testing::StartsWith(argument == std::string("--version")
+                                                       ? "galdern " GALDERN_VERSION "\r\n"
+                                                       : "Usage: galdern\r\n"));
     EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), {}), 0) << "a file was made";
     BbsDir bbs;
     LayOut(bbs, {"", "", "X"});

@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "preview.h"
-#include "utf8_output.h"
+#include "base/version.h"
+#include "viewer/preview.h"
+#include "viewer/utf8_output.h"
 
 namespace {
 

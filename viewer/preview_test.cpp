@@ -1,4 +1,4 @@
-#include "preview.h"
+#include "viewer/preview.h"
 
 #include <gtest/gtest.h>
 

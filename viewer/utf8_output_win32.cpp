@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "utf8_output.h"
+#include "viewer/utf8_output.h"
 
 namespace galdern::preview {
 

@@ -11,7 +11,7 @@
 namespace galdern {
 
 struct Patience {
-  std::chrono::milliseconds lock{10'000};   // for another program's lock to go
+  std::chrono::milliseconds lock{10'000};  // for another program's lock to go
   // For a full pipe or device to take a byte: a report's, per stall; the console's, once per run.
   std::chrono::milliseconds stall{10'000};
   // Waits ask again every few milliseconds instead of blocking in a call that a timer

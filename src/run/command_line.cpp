@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/version.h"
+
 namespace galdern {
 namespace {
 

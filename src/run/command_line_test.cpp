@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "base/version.h"
+
 namespace galdern {
 namespace {
 
