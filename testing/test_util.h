@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "output/report_page.h"
+#include "output/report_pass.h"
 #include "run/failure_report.h"
 #include "testing/delegating_host.h"
 #include "testing/fixture.h"
@@ -136,7 +136,7 @@ inline LineCount CountLines(std::string_view bytes) {
 }
 
 // Writes one report pass into the current directory and returns the file's bytes.
-inline std::string WriteReportFile(void (*write)(const ReportInputs&, ReportVariant),
+inline std::string ReportPassBytes(void (*write)(const ReportInputs&, ReportVariant),
                                    const RankTable& table, ReportVariant variant,
                                    std::string_view bbsName = "") {
   TestHost host;

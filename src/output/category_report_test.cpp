@@ -40,7 +40,7 @@ std::vector<std::string> Pages(const std::string& file, char pageStart) {
 class CategoryReportTest : public ::testing::Test {
  protected:
   std::string Write(const RankTable& table, ReportVariant variant) {
-    return kit::WriteReportFile(WriteCategoryReport, table, variant);
+    return kit::ReportPassBytes(WriteCategoryReport, table, variant);
   }
   kit::CurrentTempDir dir;
 };

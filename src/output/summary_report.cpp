@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "output/report_page.h"
 #include "output/text.h"
 
 namespace galdern {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/report_page.h"
+#include "output/report_pass.h"
 
 namespace galdern {
 

@@ -15,7 +15,7 @@ using kit::SplitLines;
 class SummaryReportTest : public ::testing::Test {
  protected:
   std::string Write(const RankTable& table, ReportVariant variant, std::string_view bbsName) {
-    return kit::WriteReportFile(WriteSummaryReport, table, variant, bbsName);
+    return kit::ReportPassBytes(WriteSummaryReport, table, variant, bbsName);
   }
   kit::CurrentTempDir dir;
 };

@@ -1,5 +1,7 @@
 #include "run/diagnostic.h"
 
+#include "output/report_page.h"
+
 namespace galdern {
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/failure.h"
 #include "host/host.h"
 #include "input/site_settings.h"
-#include "output/report_page.h"
+#include "output/report_pass.h"
 
 namespace galdern {
 

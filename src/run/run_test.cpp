@@ -93,9 +93,9 @@ TEST_F(RunTest, TooManyRecordsIsAnOverflowBeforeAnyReport) {
   WriteBbs({"", "", ""}, {});
   std::filesystem::resize_file("users.bbs", 32768ull * 1016);
   EXPECT_EQ(galdern::Run(host), kExitFailure);
-  EXPECT_TRUE(
-      SameBytes(std::string(kOpening) + "\r\nOverflow in module GALDERN  at address 0003:####\r\n",
-                MaskLines(host.console)));
+  EXPECT_TRUE(SameBytes(std::string(kOpening) + "\r\nOverflow in module GALDERN  at address " +
+                            kit::FileNumber("src/input/user_file.cpp") + ":####\r\n",
+                        MaskLines(host.console)));
   EXPECT_FALSE(AnyReportExists());
 }
 
@@ -104,9 +104,10 @@ TEST_F(RunTest, AWriteBackErrorAtTheEndOfTheRunIsAFailure) {
   WriteBbs({"", "", "Mi BBS"}, kit::GoldenUsers());
   host.syncFault = FailureCode::kDeviceIoError;
   EXPECT_EQ(galdern::Run(host), kExitFailure);
-  EXPECT_TRUE(SameBytes(
-      CompleteConsole("") + "\r\nDevice I/O error in module GALDERN  at address 0001:####\r\n",
-      MaskLines(host.console)));
+  EXPECT_TRUE(SameBytes(CompleteConsole("") +
+                            "\r\nDevice I/O error in module GALDERN  at address " +
+                            kit::FileNumber("src/run/run.cpp") + ":####\r\n",
+                        MaskLines(host.console)));
 }
 
 TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
@@ -146,7 +147,7 @@ TEST_F(RunTest, TheKeyPromptOnlyOnAnInteractiveConsole) {
     EXPECT_EQ(galdern::Run(host), kExitFailure);
     std::string expected = std::string(kOpening) + Progress("NOWHERE\\Ranking.Asc") +
                            "\r\nPath not found in module GALDERN  at address " +
-                           kit::FileNumber("src/output/report_page.cpp") + ":####\r\n";
+                           kit::FileNumber("src/output/report_pass.cpp") + ":####\r\n";
     if (interactive) expected += "\r\nHit any key to return to system<key>\r\n";
     EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
   }
@@ -186,7 +187,8 @@ TEST_F(RunTest, AnExceptionFromTheLibraryIsAnUnprintableError) {
   } broken;
   EXPECT_EQ(galdern::Run(broken), kExitFailure);
   EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") +
-                            "\r\nUnprintable error in module GALDERN  at address 0001:####\r\n",
+                            "\r\nUnprintable error in module GALDERN  at address " +
+                            kit::FileNumber("src/run/run.cpp") + ":####\r\n",
                         MaskLines(broken.console)));
   EXPECT_EQ(broken.diagnostics, "galdern: no clock\n") << "what failed, not the report file";
 }
