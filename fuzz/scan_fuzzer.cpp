@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Record by record, the way the scan offers them.
   RankTable stepwise;
-  for (std::size_t at = kUserRecordSize; at + kUserRecordSize <= size; at += kUserRecordSize) {
-    RankedUser user = DecodeUserRecord(std::string_view(file).substr(at, kUserRecordSize));
+  for (std::size_t at = user_record_format::kRecordSize;
+       at + user_record_format::kRecordSize <= size; at += user_record_format::kRecordSize) {
+    RankedUser user =
+        DecodeUserRecord(std::string_view(file).substr(at, user_record_format::kRecordSize));
     if (!user.name.empty()) RankUser(stepwise, user);
     CheckInvariants(stepwise);
   }

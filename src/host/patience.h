@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace galdern {
 
@@ -19,25 +18,15 @@ struct Patience {
   bool poll = false;
 };
 
-// "10 seconds", or "250 ms" for a wait that is no whole number of seconds.
+// "10 seconds", "1 second", or "250 ms" for a wait that is no whole number of seconds.
 inline std::string DescribeWait(std::chrono::milliseconds wait) {
+  if (wait.count() == 1000) return "1 second";
   if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " seconds";
   return std::to_string(wait.count()) + " ms";
 }
 
-// A Windows sharing violation cannot be waited for: the open is tried again this often, so that
-// it meets a short gap between two holds. Calls attempt until it returns true or the patience
-// has passed; returns its last answer.
+// A wait that cannot block (a lease, a Windows sharing violation, a lock when the system has no
+// timer to give) asks again this often, so that it meets a short gap between two holds.
 inline constexpr std::chrono::milliseconds kLockRetryInterval{5};
-
-template <typename Attempt>
-bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!attempt()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kLockRetryInterval);
-  }
-  return true;
-}
 
 }  // namespace galdern

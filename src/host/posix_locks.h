@@ -9,11 +9,11 @@
 
 namespace galdern {
 
-// The files this process has open, by identity. A second open of one of them takes no lock: the
-// locks belong to the first open's file description, and they would refuse the second one as
-// if another program held them, so that the caller's identity check ("File already open")
-// could not tell what it is. The list is process-wide because the question is: does any open
-// file of this process hold the locks already?
+// The files this process has open and locked, by identity. When the run opens a file it already
+// has open (a report that is also Config.Ra), the second open takes no lock: the first open's
+// locks would refuse it and the run would wait for itself as for another program. Unlocked, it
+// reaches the caller, whose identity check then fails it as "File already open". One list for
+// the whole process, since any open file of the process may hold the locks.
 class OpenFiles {
  public:
   bool Has(const FileIdentity& identity) const;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,8 +104,9 @@ class Win32File final : public File {
 
   std::uint64_t Size(SourceLocation where) override {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size))
+    if (!GetFileSizeEx(handle_, &size)) {
       RaiseHostError(GetLastError(), HostAccess::kRead, where, path_);
+    }
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
@@ -199,6 +201,18 @@ struct OpenRequest {
   SyncList* written;       // a report file, to be flushed at the end of the run
   bool ifPresent = false;  // a name that leads to no file gives no file, not a failure
 };
+
+// A sharing violation cannot be waited for: the open is tried again every few milliseconds
+// until attempt returns true or the patience has passed; returns its last answer.
+template <typename Attempt>
+bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!attempt()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kLockRetryInterval);
+  }
+  return true;
+}
 
 // Names are handed to the system as stored, in the ANSI code page: its own rules apply.
 // Sharing with writers lets a second channel on the same file reach the identity check ("File

@@ -12,7 +12,6 @@
 
 namespace galdern {
 
-inline constexpr std::size_t kUserRecordSize = user_record_format::kRecordSize;
 // The record count is a signed 16-bit value: a file of more records ends the run.
 inline constexpr std::uint64_t kMaxUserRecords = 32767;
 
