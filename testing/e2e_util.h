@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -195,6 +197,25 @@ inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
   }
 }
 
+// Waits, five seconds at most, until the process is blocked in poll (a Windows program under
+// Wine waits otherwise: there, half a second).
+inline void WaitUntilPolling(pid_t pid) {
+  if (UnderWine()) {
+    usleep(500'000);
+    return;
+  }
+  for (int waited = 0; waited < 5000; waited += 5) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    call >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll) return;
+#endif
+    if (number == SYS_ppoll) return;
+    usleep(5'000);
+  }
+}
+
 inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (options.unprivileged && RunningAsRoot()) ProgramForAnyone();  // copied before the fork
   int out[2];
@@ -253,9 +274,9 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   if (options.console == Console::kReaderGone) {
     close(out[0]);
   } else {
-    // The console stays full for half a second, however far the run has gone meanwhile: a run
-    // that lost a line in that time shows it whenever it wrote.
-    if (options.console == Console::kFullNonBlocking) usleep(500'000);
+    // The console stays full until the run waits for room on it (blocked in poll), so that
+    // the lines it writes then meet a full console.
+    if (options.console == Console::kFullNonBlocking) WaitUntilPolling(child.pid());
     char buffer[4096];
     for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
       result.console.append(buffer, static_cast<std::size_t>(got));

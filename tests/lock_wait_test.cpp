@@ -175,6 +175,56 @@ TEST_F(LockWaitTest, ALockLetGoForAnInstantIsTakenAtOnce) {
   }
 }
 
+// On a kernel without open-file-description locks (before Linux 3.15; the kit's preload
+// library refuses them) the run asks again for the classic lock of its process, which a DOS
+// program's lock holds off: each input and report waits for it as on any kernel.
+class ClassicLockTest : public LockWaitTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    if (UnderQemu()) GTEST_SKIP() << "the preload library is this machine's";
+    LockWaitTest::SetUp();
+  }
+};
+
+TEST_P(ClassicLockTest, ADosProgramsLockIsWaitedFor) {
+  kit::LockHolder holder(dir / GetParam(), 0, 0, std::chrono::milliseconds(2500));
+  ASSERT_TRUE(holder.held());
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunGaldern(dir, {.shell = "eval \"LD_PRELOAD=" GALDERN_NO_OFD_LOCKS_LIBRARY
+                                            " ASAN_OPTIONS=verify_asan_link_order=0 $GALDERN\""});
+  const double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_GE(took, 2.0) << "read or written under the lock";
+  EXPECT_LT(took, 8.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachKindOfFile, ClassicLockTest,
+                         ::testing::Values("Config.Ra", "users.bbs", "Ranking.Asc"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+// A byte-range lock that goes after 8 s and a flock held for good: the two are waited for
+// until one deadline, ten seconds from the first, as the diagnostic says.
+TEST_F(LockWaitTest, BothKindsOfLockShareOneDeadline) {
+  kit::LockHolder byteRange(dir / "Ranking.Asc", 0, 0, std::chrono::milliseconds(8000),
+                            LockKind::kFcntl);
+  kit::LockHolder flock(dir / "Ranking.Asc", 0, 0, std::chrono::milliseconds(60000),
+                        LockKind::kFlock);
+  ASSERT_TRUE(byteRange.held() && flock.held());
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunWithin(dir, 40);
+  const double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, HeldError("Ranking.Asc"));
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 12.5) << "each lock had a deadline of its own";
+  EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+}
+
 struct LeaseCase {
   const char* file;
   bool write;  // a write lease, which the run's read breaks; else a read lease on a report

@@ -96,5 +96,21 @@ TEST(NamesakeTest, ANamesakeBeneathTheSystemDirectoryIsNamed) {
             "record: every table is empty\n");
 }
 
+// The reports' directory of a BBS with drive paths too: a stray txt/ beside the TXT/ that the
+// BBS shows its callers from is named, under the name the host opens.
+TEST(NamesakeTest, ANamesakeOfTheReportsDirectoryBeneathTheSystemDirectoryIsNamed) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  for (const char* made : {"TXT", "txt"}) fs::create_directory(dir / made);
+  dir.Write("Config.Ra", kit::EncodeConfig({"E:\\BBS\\TXT\\", "E:\\BBS\\", "X", "E:\\BBS\\"}));
+  dir.Write("users.bbs", EncodeUserFile(kit::GoldenUsers()));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors,
+            "galdern: E:\\BBS\\TXT\\: several directories match without regard to "
+            "case; using TXT, passing over txt\n");
+  EXPECT_TRUE(dir.Has("TXT/Ranking.Asc"));
+}
+
 }  // namespace
 }  // namespace galdern::e2e

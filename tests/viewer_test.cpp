@@ -125,6 +125,8 @@ TEST(ViewerTest, AFileThatCannotBeShownExitsWithOne) {
   fs::create_directory(dir / "TXT");
   dir.Write("Locked.Ans", "x");
   fs::permissions(dir / "Locked.Ans", fs::perms::none);
+  fs::create_directory(dir / "Closed");  // a directory that may not even be read
+  fs::permissions(dir / "Closed", fs::perms::none);
   struct Case {
     const char* file;
     bool unprivileged;
@@ -133,7 +135,8 @@ TEST(ViewerTest, AFileThatCannotBeShownExitsWithOne) {
   const Case cases[] = {{"TXT", false, "Is a directory"},
                         {"Missing.Ans", false, "No such file or directory"},
                         {"/nonexistent", false, "No such file or directory"},
-                        {"Locked.Ans", true, "Permission denied"}};
+                        {"Locked.Ans", true, "Permission denied"},
+                        {"Closed", true, "Is a directory"}};
   for (const Case& c : cases) {
     ViewResult result = View(dir, c.file, c.unprivileged);
     EXPECT_EQ(result.status, 1) << c.file;

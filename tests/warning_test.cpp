@@ -188,6 +188,17 @@ TEST(WarningTest, ManyTooWideCountersOfAMeasureAreOneLine) {
                                 tail + "4, and 9 more of that column are too wide\n");
 }
 
+// The warning names the user as the report shows the name: its control bytes as spaces.
+TEST(WarningTest, TheUserIsNamedAsTheReportShowsTheName) {
+  BbsDir dir;
+  LayOut(dir, {"", "", "X"}, {{"Sysop"}, {"BAD\rNAME\x1B", 1234567}});
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr("BAD NAME "));
+  EXPECT_THAT(run.wideFields, ::testing::StartsWith("galdern: Ranking.Asc: 1234567 (calls made by "
+                                                    "BAD NAME) is wider than its column"));
+}
+
 // A wrong or broken copy of random bytes: at most one line per report and measure.
 TEST(WarningTest, AUserFileOfRandomBytesGivesNoFlood) {
   BbsDir dir;

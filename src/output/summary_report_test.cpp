@@ -97,6 +97,20 @@ TEST_F(SummaryReportTest, AnUnreachedFirstPlaceHasNoBlink) {
                          "\x1B[0m    7 \xB3");
 }
 
+// Each column's first place blinks by its own counter: a top uploader or downloader who never
+// called (an account fed by a file-echo robot) blinks, and a top caller who moved no file too.
+TEST_F(SummaryReportTest, EachFirstPlaceBlinksByItsOwnColumn) {
+  RankTable table;
+  RankUser(table, RankedUser{"Ana", {12, 0, 0, 0, 0, 0}});
+  RankUser(table, RankedUser{"Eva", {0, 0, 0, 77, 0, 0}});
+  RankUser(table, RankedUser{"Luis", {0, 0, 0, 0, 9, 0}});
+  std::vector<std::string> ansi = SplitLines(Write(table, ReportVariant::kAnsi, "X"));
+  const std::string blink = "\x1B[1m\x1B[5m";
+  EXPECT_EQ(ansi[5], "\xB3 " + blink + "Ana" + std::string(15, ' ') + "\x1B[0m   12 \xB3 " + blink +
+                         "Eva" + std::string(15, ' ') + "\x1B[0m   77 \xB3 " + blink + "Luis" +
+                         std::string(14, ' ') + "\x1B[0m    9 \xB3");
+}
+
 // The BBS name goes into the title as the user names do: no byte of it acts on a terminal.
 TEST_F(SummaryReportTest, ControlBytesOfTheBbsNameAreWrittenAsSpaces) {
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {

@@ -102,14 +102,15 @@ Diagnostic NamesakeWarning(std::string_view subject, const NameChoice& choice) {
 }
 
 Diagnostic WideFieldWarning(const WideField& field, std::size_t more) {
-  std::string_view name = field.entry.Name();
-  name = name.substr(0, name.find_last_not_of(' ') + 1);  // the padding of the stored field
+  // As the report shows it, without the padding of the stored field.
+  std::string name = ShownName(field.entry.Name());
+  name.erase(name.find_last_not_of(' ') + 1);
   Diagnostic line = Started();
   Add(line, field.report);
   Add(line, ": " + std::to_string(field.entry.Counter(field.measure)) + " (");
   Add(line, MeasureWords(field.measure));
   Add(line, " by ");
-  Add(line, ShownName(name));
+  Add(line, name);
   Add(line, ") is wider than its column; that line of the frame grows by ");
   Add(line, std::to_string(field.growth));
   if (more > 0) Add(line, ", and " + std::to_string(more) + " more of that column are too wide");
