@@ -190,13 +190,14 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
     int toHolder[2], fromHolder[2];
     ASSERT_EQ(pipe(toHolder), 0);
     ASSERT_EQ(pipe(fromHolder), 0);
+    const char* file = held;  // a structured binding is no variable a lambda may capture
     Child holding("the Windows holder", [&] {
       dup2(toHolder[0], STDIN_FILENO);
       dup2(fromHolder[1], STDOUT_FILENO);
       close(toHolder[1]);
       close(fromHolder[0]);
       if (chdir(dir.path().c_str()) != 0) _exit(126);
-      execlp("wine", "wine", holder.c_str(), held, static_cast<char*>(nullptr));
+      execlp("wine", "wine", holder.c_str(), file, static_cast<char*>(nullptr));
     });
     close(toHolder[0]);
     close(fromHolder[1]);

@@ -41,6 +41,17 @@ class LockWaitTest : public ::testing::Test {
   static std::string HeldError(const std::string& file) {
     return "galdern: " + file + ": locked by another program for 10 seconds\n";
   }
+  // A run that met a lock held for good on file: it failed after the ten seconds and wrote
+  // nothing under the lock.
+  void ExpectHeldForGood(const RunResult& run, double took, const std::string& file,
+                         double within = 15) {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(file)));
+    EXPECT_EQ(run.errors, HeldError(file));
+    EXPECT_GE(took, 9.5);
+    EXPECT_LT(took, within);
+    EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+  }
 
   BbsDir dir;
   FileState users;
@@ -74,12 +85,7 @@ TEST_P(RefusedAfterHeldTest, TheRunNeverGoesOnWithoutTheLock) {
       RunGaldern(dir, {.shell = Traced("-P " + std::string(c.file) + " -e trace=" + call +
                                        " -e inject=" + call + ":error=" + c.error + ":when=2+")});
   double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(c.file)));
-  EXPECT_EQ(run.errors, HeldError(c.file));
-  EXPECT_GE(took, 9.5);
-  EXPECT_LT(took, 15);
-  EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+  ExpectHeldForGood(run, took, c.file);
   EXPECT_TRUE(StateOf(dir / "users.bbs") == users);
 }
 
@@ -218,11 +224,7 @@ TEST_F(LockWaitTest, BothKindsOfLockShareOneDeadline) {
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunWithin(dir, 40);
   const double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.errors, HeldError("Ranking.Asc"));
-  EXPECT_GE(took, 9.5);
-  EXPECT_LT(took, 12.5) << "each lock had a deadline of its own";
-  EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+  ExpectHeldForGood(run, took, "Ranking.Asc", 12.5);  // not a deadline for each lock
 }
 
 struct LeaseCase {
@@ -264,12 +266,7 @@ TEST_P(LeaseTest, ALeaseNeverGivenBackIsALockHeldForGood) {
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunWithin(dir, 60);
   double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(c.file)));
-  EXPECT_EQ(run.errors, HeldError(c.file));
-  EXPECT_GE(took, 9.5);
-  EXPECT_LT(took, 15);
-  EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
+  ExpectHeldForGood(run, took, c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAReportAndTheUserFile, LeaseTest,
