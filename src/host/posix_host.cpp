@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -60,7 +61,13 @@ bool WaitForRoom(int fd, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-// Writes all of bytes to a regular file, which takes them without waiting for a reader.
+// Whether the file takes every byte at once, without waiting for a reader: a regular file, or
+// the null device (a console sent nowhere, as by a nightly job's "> /dev/null").
+bool TakesEveryByteAtOnce(const struct stat& info) {
+  return S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3));
+}
+
+// Writes all of bytes to a file that takes them at once.
 void WriteToFile(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -74,15 +81,14 @@ void WriteToFile(int fd, std::string_view bytes) noexcept {
 // to a stuck log reader) is waited for at most the patience in all, once per run, and its
 // further lines are then dropped; the reports and the exit status are what they would have
 // been. The descriptors' flags are the caller's and stay as they are: a blocking one is
-// interrupted by a timer of the run's own, a non-blocking one is polled. A regular file always
-// takes its bytes.
+// interrupted by a timer of the run's own, a non-blocking one is polled. A regular file and the
+// null device always take their bytes, with no timer to make.
 class ConsoleOutput {
  public:
   ConsoleOutput(std::chrono::milliseconds patience, bool poll) : left_(patience), poll_(poll) {}
 
   void Write(int fd, std::string_view bytes) noexcept {
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return WriteToFile(fd, bytes);
+    if (AtOnce(fd)) return WriteToFile(fd, bytes);
     if (givenUp_ || bytes.empty()) return;
     auto deadline = std::chrono::steady_clock::now() + left_;
     int flags = fcntl(fd, F_GETFL);
@@ -115,6 +121,14 @@ class ConsoleOutput {
  private:
   static constexpr std::chrono::milliseconds kTick{50};
 
+  // Asked once for each of the two descriptors: what they are does not change during a run.
+  bool AtOnce(int fd) {
+    std::optional<bool>& known = fd == STDERR_FILENO ? errorAtOnce_ : outputAtOnce_;
+    struct stat info;
+    if (!known) known = fstat(fd, &info) == 0 && TakesEveryByteAtOnce(info);
+    return *known;
+  }
+
   bool AwaitRoom(int fd, std::chrono::steady_clock::time_point deadline) {
     if (WaitForRoom(fd, deadline)) return true;
     if (errno == 0) givenUp_ = true;
@@ -124,6 +138,7 @@ class ConsoleOutput {
   std::chrono::nanoseconds left_;
   bool poll_;
   bool givenUp_ = false;
+  std::optional<bool> outputAtOnce_, errorAtOnce_;
 };
 
 // Descriptors of what the run wrote, kept past the reports' close: each report file, and the
