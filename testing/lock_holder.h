@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "testing/child.h"
 
@@ -23,31 +24,49 @@ namespace galdern::kit {
 // open-file-description lock, or a flock (flock(1) in a sysop's script).
 enum class LockKind { kFcntl, kOpenFile, kFlock };
 
-// An exclusive lock of length bytes from start (0: to the end of the file, however it grows).
-class LockHolder {
+// Another program that holds a file: a child that takes its hold (take returns whether it got
+// it), says so to this process, and then keeps it (keep never returns).
+class Holder {
  public:
-  LockHolder(const std::filesystem::path& file, off_t start, off_t length,
-             std::chrono::milliseconds held, LockKind kind = LockKind::kFcntl) {
+  template <typename Take, typename Keep>
+  Holder(std::string_view what, Take take, Keep keep) {
     int ready[2];
     if (pipe(ready) != 0) {
-      ADD_FAILURE() << "could not start the lock holder: pipe: " << std::strerror(errno);
+      ADD_FAILURE() << "could not start " << what << ": pipe: " << std::strerror(errno);
       return;
     }
-    child_.emplace("the lock holder", [&] {
+    child_.emplace(what, [&] {
       close(ready[0]);
-      bool taken = Take(file, start, length, kind);
-      if (write(ready[1], taken ? "y" : "n", 1) != 1) _exit(1);
-      usleep(static_cast<useconds_t>(held.count() * 1000));
-      _exit(0);
+      bool taken = take();
+      if (write(ready[1], taken ? "y" : "n", 1) != 1 || !taken) _exit(1);
+      keep();
     });
     close(ready[1]);
     char said = 'n';
     held_ = child_->started() && read(ready[0], &said, 1) == 1 && said == 'y';
     close(ready[0]);
   }
+  bool held() const { return held_; }
+
+ private:
+  std::optional<Child> child_;  // killed and reaped with the holder
+  bool held_ = false;
+};
+
+// An exclusive lock of length bytes from start (0: to the end of the file, however it grows).
+class LockHolder {
+ public:
+  LockHolder(const std::filesystem::path& file, off_t start, off_t length,
+             std::chrono::milliseconds held, LockKind kind = LockKind::kFcntl)
+      : holder_(
+            "the lock holder", [&] { return Take(file, start, length, kind); },
+            [&] {
+              usleep(static_cast<useconds_t>(held.count() * 1000));
+              _exit(0);
+            }) {}
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
-  bool held() const { return held_; }
+  bool held() const { return holder_.held(); }
 
   // Takes the lock in this process, without waiting; false when another holds it.
   static bool Take(const std::filesystem::path& file, off_t start, off_t length, LockKind kind) {
@@ -74,8 +93,7 @@ class LockHolder {
   }
 
  private:
-  std::optional<Child> child_;  // killed and reaped with the holder
-  bool held_ = false;
+  Holder holder_;
 };
 
 // Another program's lease on a file (a file server that handed it to a client: an NFSv4
@@ -85,41 +103,36 @@ class LockHolder {
 // itself after /proc/sys/fs/lease-break-time).
 class LeaseHolder {
  public:
-  LeaseHolder(const std::filesystem::path& file, bool write, std::chrono::milliseconds giveBack) {
-    int ready[2];
-    if (pipe(ready) != 0) {
-      ADD_FAILURE() << "could not start the lease holder: pipe: " << std::strerror(errno);
-      return;
-    }
-    child_.emplace("the lease holder", [&] {
-      close(ready[0]);
-      sigset_t asked;
-      sigemptyset(&asked);
-      sigaddset(&asked, SIGIO);
-      sigprocmask(SIG_BLOCK, &asked, nullptr);  // taken by sigwait below
-      int fd = open(file.c_str(), write ? O_RDWR : O_RDONLY);
-      bool taken = fd >= 0 && fcntl(fd, F_SETLEASE, write ? F_WRLCK : F_RDLCK) == 0;
-      if (::write(ready[1], taken ? "y" : "n", 1) != 1 || !taken) _exit(1);
-      int signal = 0;
-      sigwait(&asked, &signal);
-      if (giveBack.count() >= 0) {
-        usleep(static_cast<useconds_t>(giveBack.count() * 1000));
-        fcntl(fd, F_SETLEASE, F_UNLCK);
-      }
-      for (;;) pause();
-    });
-    close(ready[1]);
-    char said = 'n';
-    held_ = child_->started() && read(ready[0], &said, 1) == 1 && said == 'y';
-    close(ready[0]);
-  }
+  LeaseHolder(const std::filesystem::path& file, bool write, std::chrono::milliseconds giveBack)
+      : holder_(
+            "the lease holder",
+            [&] {
+              sigset_t asked;
+              sigemptyset(&asked);
+              sigaddset(&asked, SIGIO);
+              sigprocmask(SIG_BLOCK, &asked, nullptr);  // taken by sigwait below
+              fd_ = open(file.c_str(), write ? O_RDWR : O_RDONLY);
+              return fd_ >= 0 && fcntl(fd_, F_SETLEASE, write ? F_WRLCK : F_RDLCK) == 0;
+            },
+            [&] {
+              sigset_t asked;
+              sigemptyset(&asked);
+              sigaddset(&asked, SIGIO);
+              int signal = 0;
+              sigwait(&asked, &signal);
+              if (giveBack.count() >= 0) {
+                usleep(static_cast<useconds_t>(giveBack.count() * 1000));
+                fcntl(fd_, F_SETLEASE, F_UNLCK);
+              }
+              for (;;) pause();
+            }) {}
   LeaseHolder(const LeaseHolder&) = delete;
   LeaseHolder& operator=(const LeaseHolder&) = delete;
-  bool held() const { return held_; }
+  bool held() const { return holder_.held(); }
 
  private:
-  std::optional<Child> child_;  // killed and reaped with the holder
-  bool held_ = false;
+  int fd_ = -1;  // the child's
+  Holder holder_;
 };
 
 // Whether this file system gives leases: one taken and given back at once.
