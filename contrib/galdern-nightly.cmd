@@ -6,7 +6,10 @@ rem date and time, with GALDERN's console lines, its diagnostic line and how the
 rem "< nul" keeps a failure in an unattended event from waiting at "Hit any key". The batch
 rem file ends with GALDERN's own exit status. pushd, unlike cd, also enters a network folder
 rem (\\nas\bbs\), through a drive letter of its own for the run.
-pushd "%~dp0" || exit /b 3
+rem "ver" clears the status first: cmd's pushd sets 1 when it fails but leaves it on success.
+ver > nul
+pushd "%~dp0"
+if errorlevel 1 exit /b 3
 >> galdern.log echo ---- %date% %time%
 if exist galdern.exe goto run
 rem 9009 is the status cmd itself gives for a program that is not there.
