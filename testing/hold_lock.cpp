@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "testing/lock_holder.h"
+#include "testing/lock_kind.h"
 
 int main(int argc, char** argv) {
   using galdern::kit::LockKind;
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                                  : LockKind::kFlock;
   off_t start = argc == 6 ? std::atoll(argv[4]) : 0;
   off_t length = argc == 6 ? std::atoll(argv[5]) : 0;
-  bool held = galdern::kit::LockHolder::Take(argv[2], start, length, how);
+  bool held = galdern::kit::TakeLock(argv[2], start, length, how);
   std::puts(held ? "held" : "refused");
   std::fflush(stdout);
   if (!held) return 1;

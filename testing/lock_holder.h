@@ -17,12 +17,9 @@
 #include <string_view>
 
 #include "testing/child.h"
+#include "testing/lock_kind.h"
 
 namespace galdern::kit {
-
-// How the other program locks: an fcntl lock of its process (a DOS emulator, Samba), an
-// open-file-description lock, or a flock (flock(1) in a sysop's script).
-enum class LockKind { kFcntl, kOpenFile, kFlock };
 
 // Another program that holds a file: a child that takes its hold (take returns whether it got
 // it), says so to this process, and then keeps it (keep never returns).
@@ -59,7 +56,7 @@ class LockHolder {
   LockHolder(const std::filesystem::path& file, off_t start, off_t length,
              std::chrono::milliseconds held, LockKind kind = LockKind::kFcntl)
       : holder_(
-            "the lock holder", [&] { return Take(file, start, length, kind); },
+            "the lock holder", [&] { return TakeLock(file, start, length, kind); },
             [&] {
               usleep(static_cast<useconds_t>(held.count() * 1000));
               _exit(0);
@@ -67,30 +64,6 @@ class LockHolder {
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
   bool held() const { return holder_.held(); }
-
-  // Takes the lock in this process, without waiting; false when another holds it.
-  static bool Take(const std::filesystem::path& file, off_t start, off_t length, LockKind kind) {
-    int fd = open(file.c_str(), O_RDWR);
-    return fd >= 0 && TakeOn(fd, start, length, kind);
-  }
-
-  // The same on a file this process has open.
-  static bool TakeOn(int fd, off_t start, off_t length, LockKind kind) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    switch (kind) {
-      case LockKind::kFcntl:
-        return fcntl(fd, F_SETLK, &lock) == 0;
-      case LockKind::kOpenFile:
-        return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-      case LockKind::kFlock:
-        return flock(fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    return false;
-  }
 
  private:
   Holder holder_;

@@ -32,8 +32,7 @@ using kit::LockKind;
 class OtherLock {
  public:
   OtherLock(const fs::path& file, LockKind kind)
-      : fd_(open(file.c_str(), O_RDWR)),
-        held_(fd_ >= 0 && kit::LockHolder::TakeOn(fd_, 0, 0, kind)) {}
+      : fd_(open(file.c_str(), O_RDWR)), held_(fd_ >= 0 && kit::TakeLockOn(fd_, 0, 0, kind)) {}
   ~OtherLock() {
     if (fd_ >= 0) close(fd_);
   }
