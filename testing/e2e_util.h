@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -299,6 +300,18 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
 // process and would end a sanitized build's run with status 1.
 inline std::string Traced(const std::string& options, const std::string& log = "/dev/null") {
   return "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log + " " + options + " $GALDERN\"";
+}
+
+// A shell command that waits, 30 seconds at most, until the kernel's table of locks lists at
+// least `count` locks held or asked for on `file` (a run's blocked request is a line too), so
+// that a test acts once the run has reached that point, however slow the machine.
+inline std::string WaitForLocksOn(const fs::path& file, int count) {
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0) ADD_FAILURE() << file << ": " << std::strerror(errno);
+  const std::string inode = std::string(":").append(std::to_string(info.st_ino)).append(" ");
+  return "tries=0; until [ \"$(grep -c '" + inode + "' /proc/locks)\" -ge " +
+         std::to_string(count) +
+         " ] || [ $tries -ge 3000 ]; do sleep 0.01; tries=$((tries + 1)); done";
 }
 
 // Runs the program with a time limit, so that a run that waits for ever fails the test instead

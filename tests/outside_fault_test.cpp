@@ -505,7 +505,9 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   dir.Write("Inicial.Asc", "old");
   LockHolder holder(dir / "Inicial.Asc", 0, 0, std::chrono::seconds(2));
   ASSERT_TRUE(holder.held());
-  RunResult run = RunGaldern(dir, {.shell = "(sleep 1; mkdir moved && mv Ranking.A* moved/) & "
+  // Moved once the run waits at the summary's lock: the holder's lock and the run's request.
+  RunResult run = RunGaldern(dir, {.shell = "(" + WaitForLocksOn(dir / "Inicial.Asc", 2) +
+                                            "; mkdir moved && mv Ranking.A* moved/) & "
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
@@ -548,9 +550,10 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     dir.Write("Ranking.Asc", "old");
     struct stat info;
     ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0);
-    RunResult run =
-        RunGaldern(dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) +
-                                  " & sleep 0.8; cat /proc/locks > locks.txt; wait"});
+    // Both locks are listed from the flock on until the held run goes on.
+    RunResult run = RunGaldern(
+        dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) + " & " +
+                       WaitForLocksOn(dir / c.file, 2) + "; cat /proc/locks > locks.txt; wait"});
     EXPECT_EQ(run.status, 0);
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;
