@@ -88,9 +88,13 @@ TEST(NoConfigTest, AConfigRaPutInPlaceWhileARunGoesIsNeverTouched) {
       if (reportFails) fs::create_directory(dir / "Ranking.Asc");
       std::string place = std::string(put) == "mv" ? "cp own.cfg new.cfg && mv new.cfg Config.Ra"
                                                    : "cp own.cfg Config.Ra";
-      RunResult run =
-          RunGaldern(dir, {.shell = "flock -x users.bbs sleep 1 & sleep 0.3; (sleep 0.3; " + place +
-                                    ") & eval \"$GALDERN\"; status=$?; wait; exit $status"});
+      // Put in place once the run holds its first lock on the user file (it has looked for
+      // Config.Ra by then) and waits for flock(1)'s.
+      const std::string held = WaitForLocksOn(dir / "users.bbs", 1);
+      const std::string waiting = WaitForLocksOn(dir / "users.bbs", 2);
+      RunResult run = RunGaldern(
+          dir, {.shell = "flock -x users.bbs sleep 1 & " + held + "; (" + waiting + "; " + place +
+                         ") & eval \"$GALDERN\"; status=$?; wait; exit $status"});
       EXPECT_EQ(run.status, reportFails ? 2 : 0);
       EXPECT_EQ(dir.Read("Config.Ra"), own);
     }
