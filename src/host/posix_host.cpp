@@ -151,7 +151,6 @@ class SyncList {
   SyncList() = default;
   SyncList(const SyncList&) = delete;
   SyncList& operator=(const SyncList&) = delete;
-  ~SyncList() { kept_.clear(); }
 
   // Keeps a copy of fd, and the directory it was created in unless that one is kept already.
   // False, with errno set, when no descriptor is left to keep. The copy shares the file's open
@@ -269,12 +268,12 @@ class PosixFile final : public File {
     int fd = fd_;
     fd_ = -1;
     ProcessOpenFiles().Remove(identity_);
-    bool copied = written_ && regular_;
-    bool kept = !copied || written_->Keep(fd, path_, std::move(createdIn_));
+    bool synced = written_ && regular_;
+    bool kept = !synced || written_->Keep(fd, path_, std::move(createdIn_));
     int keepError = errno;
     // The copy kept for the sync would hold the report's locks past its close; without a copy
     // the close lets go of them.
-    if (copied) UnlockFile(fd);
+    if (synced) UnlockFile(fd);
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
     if (::close(fd) != 0 && errno != EINTR) {
       RaiseHostError(errno, HostAccess::kFinish, where, path_);

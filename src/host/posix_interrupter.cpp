@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kTickSignal = SIGURG;
 
-struct timespec AsTimespec(std::chrono::nanoseconds span) {
+struct timespec AsKernelTime(std::chrono::nanoseconds span) {
   auto seconds = std::chrono::floor<std::chrono::seconds>(span);
   return {static_cast<time_t>(seconds.count()), static_cast<long>((span - seconds).count())};
 }
@@ -46,7 +46,7 @@ bool Interrupter::Arm(std::chrono::nanoseconds first, std::chrono::nanoseconds p
   timerMade_ = true;
   // A first tick of zero would disarm the timer: it comes at once instead.
   if (first <= std::chrono::nanoseconds::zero()) first = std::chrono::nanoseconds(1);
-  struct itimerspec when = {AsTimespec(period), AsTimespec(first)};
+  struct itimerspec when = {AsKernelTime(period), AsKernelTime(first)};
   return timer_settime(timer_, 0, &when, nullptr) == 0;
 }
 

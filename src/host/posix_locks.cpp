@@ -121,10 +121,11 @@ bool LockFile(int fd, bool exclusive, const LockWait& wait) {
 
 void UnlockFile(int fd) {
   struct flock lock = WholeFile(F_UNLCK);
+  int command = F_SETLK;
 #ifdef F_OFD_SETLK
-  if (HasOpenFileLocks(fd)) fcntl(fd, F_OFD_SETLK, &lock);
+  if (HasOpenFileLocks(fd)) command = F_OFD_SETLK;
 #endif
-  if (!HasOpenFileLocks(fd)) fcntl(fd, F_SETLK, &lock);
+  fcntl(fd, command, &lock);
   flock(fd, LOCK_UN);
 }
 

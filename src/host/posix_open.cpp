@@ -209,9 +209,10 @@ OpenedPath OpenPath(const std::string& path, int flags) {
     // is another file, and the walk is made again.
     opened.file = Fd(openat(at.dir, at.name.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW));
     if (!opened.file) {
-      if (errno == ENOENT || errno == ELOOP || errno == EINTR) continue;
-      OpenedPath failed = OpenFailed(errno);
-      failed.leased = (errno == EWOULDBLOCK || errno == EAGAIN) && S_ISREG(at.info.st_mode);
+      int error = errno;
+      if (error == ENOENT || error == ELOOP || error == EINTR) continue;
+      OpenedPath failed = OpenFailed(error);
+      failed.leased = (error == EWOULDBLOCK || error == EAGAIN) && S_ISREG(at.info.st_mode);
       return failed;
     }
     struct stat info;

@@ -39,9 +39,10 @@ RankedUser DecodeUserRecord(std::string_view record) {
 }
 
 UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table) {
+  using user_record_format::kRecordSize;
   std::unique_ptr<File> file = host.OpenForReading(path);
   std::uint64_t size = file->Size();
-  std::uint64_t recordCount = size / user_record_format::kRecordSize;
+  std::uint64_t recordCount = size / kRecordSize;
   if (recordCount > kMaxUserRecords) {
     RaiseFailure(
         FailureCode::kOverflow, SourceLocation::current(),
@@ -50,22 +51,19 @@ UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table) {
   }
 
   UserFileScan scan;
-  scan.hostName = file->HostName();
   scan.records = recordCount;
-  scan.leftOver = size % user_record_format::kRecordSize;
-  std::vector<char> block(kRecordsPerBlock * user_record_format::kRecordSize);
+  scan.leftOver = size % kRecordSize;
+  std::vector<char> block(kRecordsPerBlock * kRecordSize);
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
         std::min<std::uint64_t>(kRecordsPerBlock, recordCount - first + 1));
-    std::size_t wanted = records * user_record_format::kRecordSize;
-    std::size_t got =
-        file->ReadAt((first - 1) * user_record_format::kRecordSize, {block.data(), wanted});
+    std::size_t wanted = records * kRecordSize;
+    std::size_t got = file->ReadAt((first - 1) * kRecordSize, {block.data(), wanted});
     // A file that shrank under the scan reads as 0 bytes: such records have no name.
     std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
               block.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
     for (std::size_t r = 0; r < records; ++r) {
-      RankedUser user = DecodeUserRecord(
-          {&block[r * user_record_format::kRecordSize], user_record_format::kRecordSize});
+      RankedUser user = DecodeUserRecord({&block[r * kRecordSize], kRecordSize});
       if (user.name.empty()) continue;
       RankUser(table, user);
       ++scan.users;

@@ -21,7 +21,6 @@ RankedUser DecodeUserRecord(std::string_view record);
 // What a scan found: the file it read, and how many users it offered to the ranking.
 struct UserFileScan {
   FileIdentity identity;
-  std::string hostName;  // as the host opened it
   std::uint64_t users = 0;
   std::uint64_t records = 0;   // whole records, the first one among them
   std::uint64_t leftOver = 0;  // bytes after the last whole record, which are not read

@@ -35,9 +35,9 @@ void WriteBanner(Channels& channels) {
 
 // The counters too wide for their columns, told once per report and measure, after the report's
 // two variants: the widest counter (the first of the widest, where it first showed), and how
-// many more users' counters
-// of that measure are too wide there. A broken user file of random bytes would otherwise give
-// hundreds of lines; both variants and every page a user stands on show the same counter.
+// many more users' counters of that measure are too wide there. A broken user file of random
+// bytes would otherwise give hundreds of lines; both variants and every page a user stands on
+// show the same counter.
 class WideFields {
  public:
   void Note(const WideField& field) {
@@ -185,7 +185,7 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   }
   if (scan.leftOver > 0) {
     host.WriteDiagnostic(
-        PartialRecordWarning(userFilePath, scan.hostName, scan.records, scan.leftOver));
+        PartialRecordWarning(userFilePath, probe.hostName, scan.records, scan.leftOver));
   }
   WriteReports(host, channels, table, settings, systemDir, state);
   channels.WritePlain(kConsoleChannel, {}, true);
