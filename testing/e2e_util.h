@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -302,14 +303,24 @@ inline std::string Traced(const std::string& options, const std::string& log = "
   return "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log + " " + options + " $GALDERN\"";
 }
 
+// How the kernel's table of locks (/proc/locks) names a file, with a space either side:
+// " 08:01:123456 ", its device's major and minor number in hex and its inode. The device is
+// part of it: another file system (a tmpfs, a FUSE mount of another test) may have a file of the
+// same inode number.
+inline std::string LockTableName(const fs::path& file) {
+  struct stat info = {};
+  if (stat(file.c_str(), &info) != 0) ADD_FAILURE() << file << ": " << std::strerror(errno);
+  char name[64];
+  std::snprintf(name, sizeof name, " %02x:%02x:%llu ", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return name;
+}
+
 // A shell command that waits, 30 seconds at most, until the kernel's table of locks lists at
 // least `count` locks held or asked for on `file` (a run's blocked request is a line too), so
 // that a test acts once the run has reached that point, however slow the machine.
 inline std::string WaitForLocksOn(const fs::path& file, int count) {
-  struct stat info;
-  if (stat(file.c_str(), &info) != 0) ADD_FAILURE() << file << ": " << std::strerror(errno);
-  const std::string inode = std::string(":").append(std::to_string(info.st_ino)).append(" ");
-  return "tries=0; until [ \"$(grep -c '" + inode + "' /proc/locks)\" -ge " +
+  return "tries=0; until [ \"$(grep -c '" + LockTableName(file) + "' /proc/locks)\" -ge " +
          std::to_string(count) +
          " ] || [ $tries -ge 3000 ]; do sleep 0.01; tries=$((tries + 1)); done";
 }

@@ -381,7 +381,10 @@ TEST_P(LockTest, ABriefLockIsWaitedFor) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << "no line added while waiting";
   EXPECT_GE(took, 1.5);
-  EXPECT_LT(run.cpuSeconds, 0.5) << "the wait sleeps";
+  // Beyond what a run costs without a lock (under an emulator, mostly the emulator's own work):
+  // a wait that spun would burn the two seconds.
+  RunResult plain = RunWithin(dir, 60);
+  EXPECT_LT(run.cpuSeconds, plain.cpuSeconds + 0.5) << "the wait sleeps";
 }
 
 // Another program that holds a lock for 100 ms, lets go for 2 ms and takes it again: the run
@@ -548,8 +551,7 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     dir.Write("Ranking.Asc", "old");
-    struct stat info;
-    ASSERT_EQ(stat((dir / c.file).c_str(), &info), 0);
+    const std::string name = LockTableName(dir / c.file);
     // Both locks are listed from the flock on until the held run goes on.
     RunResult run = RunGaldern(
         dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) + " & " +
@@ -558,10 +560,8 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;
     std::istringstream locks(dir.Read("locks.txt"));
-    // Appended, not joined with +: g++ 12 takes that for an overlapping copy (-Wrestrict).
-    const std::string inode = std::string(":").append(std::to_string(info.st_ino)).append(" ");
     for (std::string line; std::getline(locks, line);) {
-      if (line.find(inode) == std::string::npos) continue;
+      if (line.find(name) == std::string::npos) continue;
       std::istringstream words(line);
       std::string number, kind, advisory, access;
       words >> number >> kind >> advisory >> access;
