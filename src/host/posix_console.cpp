@@ -56,6 +56,16 @@ std::size_t Utf8SequenceAt(std::string_view bytes, char32_t& code) {
 
 }  // namespace
 
+namespace {
+
+// A C1 control, or a bidirectional control with which a log viewer would reorder the line.
+bool ActsOnTerminal(char32_t code) {
+  return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F || code == 0x061C;
+}
+
+}  // namespace
+
 std::string SystemTextUtf8(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size());
@@ -64,7 +74,7 @@ std::string SystemTextUtf8(std::string_view bytes) {
     std::size_t length = Utf8SequenceAt(bytes, code);
     if (length == 1 && (code < 0x20 || code == 0x7F)) {
       code_page::AppendUtf8(utf8, code == 0x7F ? U'\u2421' : U'\u2400' + code);
-    } else if (length > 0 && !(code >= 0x80 && code <= 0x9F)) {
+    } else if (length > 0 && !ActsOnTerminal(code)) {
       utf8.append(bytes.substr(0, length));
     } else {
       // One byte at a time: what follows a stray byte may be valid again.

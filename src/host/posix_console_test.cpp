@@ -74,6 +74,22 @@ TEST(SystemTextUtf8Test, ValidUtf8AsItIsEveryOtherByteShownInert) {
       {std::string_view("\x00\x01\x1B[31m\x1F\x7F", 9), "\u2400\u2401\u241B[31m\u241F\u2421"},
       {"a\rb\nc\x07", "a\u240Db\u240Ac\u2407"},  // no line end, no bell
       {" ~", " ~"},                              // the first and last printable byte
+      // The bidirectional controls, which would reorder the line in a log viewer; the marks
+      // just outside each range pass.
+      {"a\xE2\x80\xAA"
+       "b",
+       "a\\xE2\\x80\\xAA"
+       "b"},  // U+202A, the first embedding
+      {"a\xE2\x80\xAE"
+       "b",
+       "a\\xE2\\x80\\xAE"
+       "b"},                                         // U+202E, the last override
+      {"\xE2\x80\xA9\xE2\x80\xAF", "\u2029\u202F"},  // U+2029 and U+202F are no controls
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},  // isolates
+      {"\xE2\x81\xA5\xE2\x81\xAA", "\u2065\u206A"},
+      {"\xE2\x80\x8E\xE2\x80\x8F", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},  // LRM, RLM
+      {"\xE2\x80\x8D\xE2\x80\x90", "\u200D\u2010"},
+      {"\xD8\x9C", "\\xD8\\x9C"},  // the Arabic letter mark
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SystemTextUtf8(c.bytes), c.shown) << c.bytes;
