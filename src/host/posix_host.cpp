@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -323,15 +324,11 @@ std::optional<std::pair<FailureCode, std::string_view>> NameFault(std::string_vi
   return std::nullopt;
 }
 
-// The path of a name to open. A directory that had to be listed but could not be read fails
-// the open: taken for "no such entry" it would create a second file beside the real one.
-std::string UsablePath(std::string_view name, HostAccess access, SourceLocation where) {
+// Raises when the name is none this host can open.
+void CheckUsable(std::string_view name, SourceLocation where) {
   if (auto fault = NameFault(name)) {
     RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
   }
-  NameLookup lookup = LookUpName(name);
-  if (lookup.error != 0) RaiseHostError(lookup.error, access, where, lookup.directory, kListing);
-  return lookup.path;
 }
 
 // The errors of an open that say the name leads to no file we may read: the probe's "absent".
@@ -401,30 +398,25 @@ class PosixHost final : public Host {
 
   ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
     if (auto fault = NameFault(name)) return {false, std::string(name), std::string(fault->second)};
-    NameLookup lookup = LookUpName(name);
-    if (lookup.error != 0) {
-      if (!MeansAbsent(lookup.error)) {
-        RaiseHostError(lookup.error, HostAccess::kOpenInput, where, lookup.directory, kListing);
-      }
-      return {false, lookup.directory, std::strerror(lookup.error) + std::string(kListing)};
-    }
-    const std::string& path = lookup.path;
     // Locks do not keep an open out here, nor does a lease: a file another program holds is
     // present, and the scan waits for it.
-    OpenedPath opened = OpenPath(path, O_RDONLY);
+    OpenedPath opened = Walk(name, O_RDONLY);
+    const std::string& path = opened.path;
+    if (opened.listing) {
+      if (!MeansAbsent(opened.error)) {
+        RaiseHostError(opened.error, HostAccess::kOpenInput, where, path, kListing);
+      }
+      return {false, path, std::strerror(opened.error) + std::string(kListing)};
+    }
     if (opened.leased) return {true, path, ""};
     if (!opened.file) {
       if (!MeansAbsent(opened.error))
         RaiseHostError(opened.error, HostAccess::kOpenInput, where, path);
       return {false, path, ReasonFor(opened)};
     }
-    struct stat info;
-    if (fstat(opened.file.get(), &info) != 0) {
-      RaiseHostError(errno, HostAccess::kOpenInput, where, path);
-    }
     // A FIFO or a device is there: the scan's open refuses it as no data file, which a sysop
     // must see as such rather than as a missing file.
-    if (S_ISDIR(info.st_mode)) return {false, path, std::strerror(EISDIR)};
+    if (S_ISDIR(opened.info.st_mode)) return {false, path, std::strerror(EISDIR)};
     return {true, path, ""};
   }
 
@@ -437,9 +429,13 @@ class PosixHost final : public Host {
     return name.data();
   }
 
+  // What the last walk of the name found, when the run has read it already; else what a walk to
+  // it finds now (the reports' folder, before the reports are made).
   std::vector<NameChoice> Namesakes(std::string_view name) override {
     if (CheckName(name) != NameVerdict::kUsable) return {};
-    return FindNamesakes(name);
+    auto walked = namesakes_.find(name);
+    if (walked != namesakes_.end()) return walked->second;
+    return OpenPath(name, O_PATH, geteuid(), true).namesakes;
   }
 
   void WriteToConsole(std::string_view text) override {
@@ -475,31 +471,30 @@ class PosixHost final : public Host {
   // lease and locks on it.
   std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
                              SourceLocation where) {
-    std::string path = UsablePath(name, request.access, where);
+    CheckUsable(name, where);
     LockWait wait{std::chrono::steady_clock::now() + patience_.lock, patience_.poll};
     // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
     // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
-    OpenedPath opened = OpenPastLeases(path, request.flags, wait.deadline);
+    OpenedPath opened = OpenPastLeases(name, request.flags, wait.deadline);
+    const std::string& path = opened.path;
+    // Taken for "no such entry", a directory that could not be listed would have a second file
+    // created beside the real one.
+    if (opened.listing) RaiseHostError(opened.error, request.access, where, path, kListing);
     if (opened.leased) RaiseLocked(request.access, where, path);
     if (!opened.file && request.ifPresent && opened.error == ENOENT) return nullptr;
     if (!opened.file) {
       RaiseFailure(FailureForHostError(opened.error, request.access), where,
                    {path, ReasonFor(opened)});
     }
-    int fd = opened.file.get();
-    auto fail = [&request, where, &path](int error, std::string_view doing = {}) {
-      RaiseHostError(error, request.access, where, path, doing);
-    };
-    struct stat info;
-    if (fstat(fd, &info) != 0) fail(errno);
+    const struct stat& info = opened.info;
     // The inputs are data files. A directory opens for reading (for writing the system refuses
     // it itself); a FIFO or a device could keep the run waiting or feed it anything.
     if (request.access == HostAccess::kOpenInput && !S_ISREG(info.st_mode)) {
-      fail(EACCES, " (not a regular file)");
+      RaiseHostError(EACCES, request.access, where, path, " (not a regular file)");
     }
     bool exclusive = request.access == HostAccess::kOpenOutput;
     bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
-    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(fd, exclusive, wait)) {
+    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(opened.file.get(), exclusive, wait)) {
       RaiseLocked(request.access, where, path);
     }
     return std::make_unique<PosixFile>(opened.file.Release(), path, info, request.written,
@@ -511,13 +506,21 @@ class PosixHost final : public Host {
                  {path, "locked by another program for " + DescribeWait(patience_.lock)});
   }
 
+  // Walks to the name and opens it: a read notes the namesakes it passed, for Namesakes.
+  OpenedPath Walk(std::string_view name, int flags) {
+    bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    OpenedPath opened = OpenPath(name, flags, geteuid(), reading);
+    if (reading) namesakes_.insert_or_assign(std::string(name), opened.namesakes);
+    return opened;
+  }
+
   // A regular file that a lease holder (a file server for its client) has not given back is
   // refused at once; the open has told the holder, who gives it back within moments. It is
   // asked again until the deadline.
-  static OpenedPath OpenPastLeases(const std::string& path, int flags,
-                                   std::chrono::steady_clock::time_point deadline) {
+  OpenedPath OpenPastLeases(std::string_view name, int flags,
+                            std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-      OpenedPath opened = OpenPath(path, flags);
+      OpenedPath opened = Walk(name, flags);
       if (!opened.leased || std::chrono::steady_clock::now() >= deadline) return opened;
       std::this_thread::sleep_for(kLockRetryInterval);
     }
@@ -540,6 +543,7 @@ class PosixHost final : public Host {
   SyncList written_;
   bool consoleIsTerminal_ = false;
   std::string pendingLine_;
+  std::map<std::string, std::vector<NameChoice>, std::less<>> namesakes_;  // by name walked
 };
 
 }  // namespace

@@ -1,0 +1,292 @@
+#include "host/posix_open.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "host/posix_accounts.h"
+#include "testing/test_util.h"
+
+namespace galdern {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// The walk in a directory of its own. The accounts are roles: "this run" is the account the
+// walk is given, "another account" owns what the test makes. As root the test gives its links
+// and folders to nobody; as any other user it makes them itself and walks as an account that
+// owns nothing, so that the same cases run for every developer and under the emulators.
+class WalkTest : public ::testing::Test {
+ protected:
+  static constexpr uid_t kNobody = 65534;
+
+  WalkTest() : asRoot_(geteuid() == 0), self_(asRoot_ ? 0 : geteuid() + 100000) {}
+
+  OpenedPath Open(std::string_view name, int flags = O_RDONLY, bool namesakes = false) {
+    return OpenPath(name, flags, self_, namesakes);
+  }
+  std::string Spelled(std::string_view name) { return Open(name, O_PATH).path; }
+
+  // Gives what the test made to another account.
+  void GiveAway(const fs::path& path) {
+    if (asRoot_) {
+      ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+  }
+  std::string Other() const { return AccountName(asRoot_ ? kNobody : geteuid()); }
+  void Link(const std::string& text, const fs::path& at) {
+    ASSERT_EQ(symlink(text.c_str(), at.c_str()), 0) << at;
+    GiveAway(at);
+  }
+
+  kit::CurrentTempDir dir;
+  bool asRoot_;
+  uid_t self_;
+};
+
+TEST_F(WalkTest, EachPartIsSpelledAsOnTheDiskAndNewNamesKeepTheirs) {
+  fs::create_directories("txt/Sub");
+  kit::WriteFile("txt/Sub/USERS.BBS", "");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"TXT\\Ranking.Asc", "txt/Ranking.Asc"},
+      {"TXT/sub\\users.bbs", "txt/Sub/USERS.BBS"},
+      {"txt\\\\SUB\\\\Users.Bbs", "txt/Sub/USERS.BBS"},
+      {"missing\\Ranking.Asc", "missing/Ranking.Asc"},
+      {"Ranking.Asc", "Ranking.Asc"},
+      {".\\TXT\\..\\TXT\\x", "./txt/../txt/x"},
+      {"TXT\\", "txt/"},
+      {"TXT\\SUB\\", "txt/Sub/"},
+      {"missing\\", "missing/"},
+      {"", ""},
+  };
+  for (const auto& [name, path] : cases) EXPECT_EQ(Spelled(name), path) << name;
+}
+
+TEST_F(WalkTest, AnExactMatchWinsOverOtherSpellingsElseTheFirstInByteOrder) {
+  for (const char* name : {"CONFIG.RA", "Config.Ra", "config.ra"}) kit::WriteFile(name, name);
+  EXPECT_EQ(Spelled("Config.Ra"), "Config.Ra");
+  EXPECT_EQ(Spelled("config.RA"), "CONFIG.RA");
+  // The file opened is the one spelled.
+  OpenedPath opened = Open("config.RA");
+  ASSERT_TRUE(opened.file) << std::strerror(opened.error);
+  char got[16] = {};
+  EXPECT_EQ(read(opened.file.get(), got, sizeof got), 9);
+  EXPECT_STREQ(got, "CONFIG.RA");
+}
+
+TEST_F(WalkTest, AbsoluteNamesStartAtTheRoot) {
+  fs::create_directory("Out");
+  std::string absolute = dir.path().string() + "\\OUT\\Inicial.Asc";
+  EXPECT_EQ(Spelled(absolute), dir.path().string() + "/Out/Inicial.Asc");
+  EXPECT_EQ(Spelled("/"), "/");
+}
+
+// A link's text is the system's: matched exactly, "\" an ordinary byte in it.
+TEST_F(WalkTest, ALinksTextIsMatchedExactly) {
+  fs::create_directory("Real");
+  kit::WriteFile("Real/users.bbs", "");
+  GiveAway("Real");
+  Link("real", "lower");
+  Link("Real", "exact");
+  EXPECT_EQ(Open("lower\\users.bbs").error, ENOENT);
+  EXPECT_TRUE(Open("EXACT\\USERS.BBS").file);
+}
+
+TEST_F(WalkTest, NamesakesAreNamedAsFarAsTheWalkCame) {
+  fs::create_directories("msg/Sub");
+  fs::create_directory("MSG");
+  for (const char* name : {"msg/USERS.BBS", "msg/Users.bbs", "msg/Sub/x"}) kit::WriteFile(name, "");
+  OpenedPath opened = Open("Msg\\users.bbs", O_RDONLY, true);
+  EXPECT_EQ(opened.error, ENOENT);
+  EXPECT_EQ(opened.path, "MSG/users.bbs");  // first in byte order: the empty MSG
+  ASSERT_EQ(opened.namesakes.size(), 1u);
+  EXPECT_EQ(opened.namesakes[0].used, "MSG");
+  EXPECT_EQ(opened.namesakes[0].passedOver, std::vector<std::string>{"msg"});
+  EXPECT_TRUE(opened.namesakes[0].directory);
+
+  opened = Open("msg\\users.bbs", O_RDONLY, true);
+  ASSERT_TRUE(opened.file);
+  ASSERT_EQ(opened.namesakes.size(), 2u);
+  EXPECT_EQ(opened.namesakes[1].used, "msg/USERS.BBS");
+  EXPECT_EQ(opened.namesakes[1].passedOver, std::vector<std::string>{"msg/Users.bbs"});
+  EXPECT_FALSE(opened.namesakes[1].directory);
+  // Without being asked, the walk lists only where the exact name is missing.
+  EXPECT_TRUE(Open("msg\\users.bbs").namesakes.empty());
+  // The last part is a directory when the name ends in a separator.
+  for (bool separator : {false, true}) {
+    opened = Open(separator ? "msg\\" : "msg", O_PATH, true);
+    ASSERT_EQ(opened.namesakes.size(), 1u);
+    EXPECT_EQ(opened.namesakes[0].directory, separator);
+  }
+}
+
+// A link that the rule allows (it leads to what its owner owns) is walked through, and the
+// folder it leads to is listed like any other.
+TEST_F(WalkTest, NamesakesInAFolderReachedThroughAnAllowedLink) {
+  fs::create_directory("real");
+  GiveAway("real");
+  for (const char* name : {"real/RANKING.ASC", "real/ranking.asc"}) {
+    kit::WriteFile(name, "");
+    GiveAway(name);
+  }
+  Link("real", "TXT");
+  OpenedPath opened = Open("txt\\Ranking.Asc", O_RDONLY, true);
+  ASSERT_TRUE(opened.file) << opened.refusal;
+  EXPECT_EQ(opened.path, "TXT/RANKING.ASC");
+  ASSERT_EQ(opened.namesakes.size(), 1u);
+  EXPECT_EQ(opened.namesakes[0].passedOver, std::vector<std::string>{"TXT/ranking.asc"});
+}
+
+// What the link rule refuses, whoever runs the test: each a refusal with its words, and no
+// spelling read from behind the refused link.
+TEST_F(WalkTest, LinksOfAnotherAccountToWhatItDoesNotOwnAreRefused) {
+  struct Case {
+    const char* name;
+    int flags;
+    std::string refusal;
+    std::string path;
+  };
+  Link("/etc/passwd", "pw");
+  Link("/etc", "TXT");
+  Link("pw", "chain");  // judged against the end of its text: root's file
+  Link("nowhere", "dangling");
+  const std::string other = Other();
+  const Case cases[] = {
+      {"pw", O_RDONLY, "a link of account " + other + " to a file of account root, not followed",
+       "pw"},
+      {"CHAIN", O_RDONLY, "a link of account " + other + " to a file of account root, not followed",
+       "chain"},
+      {"txt\\PASSWD", O_RDONLY,
+       "TXT is a link of account " + other + " to a directory of account root, not followed",
+       "TXT/PASSWD"},
+      {"dangling", O_WRONLY | O_CREAT,
+       "a link of account " + other + " to a file not yet made, not followed", "dangling"},
+  };
+  for (const Case& c : cases) {
+    OpenedPath opened = Open(c.name, c.flags, true);
+    EXPECT_FALSE(opened.file) << c.name;
+    EXPECT_EQ(opened.error, EACCES) << c.name;
+    EXPECT_EQ(opened.refusal, c.refusal) << c.name;
+    EXPECT_EQ(opened.path, c.path) << c.name;
+    EXPECT_TRUE(opened.namesakes.empty()) << c.name;
+  }
+  EXPECT_FALSE(fs::exists("nowhere"));
+  // The same links are this run's own when the walk is told so.
+  if (!asRoot_) {
+    EXPECT_TRUE(OpenPath("pw", O_RDONLY, geteuid()).file);
+  }
+}
+
+// A chain of a root link: the link of another account before it is judged against the end.
+TEST_F(WalkTest, AChainThroughARootLinkIsJudgedAtItsEnd) {
+  if (!asRoot_) GTEST_SKIP() << "a link of root's needs root to make";
+  ASSERT_EQ(symlink("/etc/passwd", "rootlink"), 0);
+  Link("rootlink", "theirs");
+  OpenedPath opened = Open("theirs");
+  EXPECT_EQ(opened.error, EACCES);
+  EXPECT_THAT(opened.refusal, HasSubstr("to a file of account root"));
+  EXPECT_TRUE(Open("rootlink").file);
+}
+
+TEST_F(WalkTest, LoopsAndLongChainsEndAsTheKernelEndsThem) {
+  Link("b", "a");
+  Link("a", "b");
+  EXPECT_EQ(Open("a").error, ELOOP);
+  EXPECT_EQ(Open("a\\x").error, ELOOP);
+  kit::WriteFile("end", "");
+  GiveAway("end");
+  std::string previous = "end";
+  for (int i = 1; i <= 41; ++i) {
+    std::string name = "l" + std::to_string(i);
+    Link(previous, name);
+    previous = name;
+  }
+  EXPECT_TRUE(Open("l40").file);  // forty links, as many as the kernel follows
+  EXPECT_EQ(Open("l41").error, ELOOP);
+}
+
+TEST_F(WalkTest, DotDotAfterAFollowedLinkIsTheParentOfWhereItLed) {
+  fs::create_directories("real/sub");
+  kit::WriteFile("real/x", "real");
+  kit::WriteFile("x", "here");
+  for (const char* name : {"real", "real/sub", "real/x"}) GiveAway(name);
+  Link("real/sub", "l");
+  OpenedPath opened = Open("l\\..\\x");
+  ASSERT_TRUE(opened.file) << std::strerror(opened.error);
+  char got[8] = {};
+  EXPECT_EQ(read(opened.file.get(), got, sizeof got), 4);
+  EXPECT_STREQ(got, "real");
+}
+
+TEST_F(WalkTest, WhatAPartBeforeTheLastIsDecides) {
+  kit::WriteFile("file", "");
+  fs::create_directory("dir");
+  GiveAway("dir");
+  Link("dir", "dirlink");
+  const std::pair<const char*, int> cases[] = {
+      {"file\\x", ENOTDIR},    // a file on the way
+      {"file\\", ENOTDIR},     // a file named as a directory
+      {"missing\\x", ENOENT},  // nothing there
+      {"dirlink\\x", ENOENT},  // through a link to a directory, to nothing
+      {"dirlink\\", 0},        // the directory it leads to
+  };
+  for (const auto& [name, error] : cases) {
+    EXPECT_EQ(Open(name, O_PATH).error, error) << name;
+  }
+  OpenedPath made = Open("dirlink\\new", O_WRONLY | O_CREAT);
+  ASSERT_TRUE(made.file) << std::strerror(made.error);
+  EXPECT_TRUE(made.createdIn);
+  EXPECT_TRUE(fs::exists("dir/new"));
+}
+
+// The directory that has to be listed to find a part and may not be read: the name is unknown,
+// and the walk says which directory it could not list.
+TEST_F(WalkTest, ADirectoryThatCannotBeListedFailsTheWalkWhereItMatters) {
+  if (asRoot_) GTEST_SKIP() << "root reads every directory";
+  fs::create_directory("locked");
+  kit::WriteFile("locked/users.bbs", "");
+  ASSERT_EQ(chmod("locked", 0111), 0);
+  OpenedPath opened = Open("locked\\USERS.BBS");
+  EXPECT_TRUE(opened.listing);
+  EXPECT_EQ(opened.error, EACCES);
+  EXPECT_EQ(opened.path, "locked");
+  // The exact name needs no listing; asked for namesakes, the walk names none there.
+  opened = Open("locked\\users.bbs", O_RDONLY, true);
+  EXPECT_TRUE(opened.file);
+  EXPECT_TRUE(opened.namesakes.empty());
+  chmod("locked", 0755);
+}
+
+// A second name of a file of another account than the folder's, in a folder that root does not
+// own, is refused; the folder owner's own second names are used.
+TEST_F(WalkTest, ASecondNameOfAnotherAccountsFileIsRefused) {
+  fs::create_directory("txt");
+  kit::WriteFile("own", "");
+  ASSERT_EQ(link("own", "txt/own"), 0);
+  GiveAway("txt");
+  GiveAway("own");
+  EXPECT_TRUE(Open("txt\\own").file) << std::strerror(Open("txt\\own").error);
+  if (asRoot_) {
+    kit::WriteFile("secret", "");
+    ASSERT_EQ(chmod("secret", 0600), 0);
+    ASSERT_EQ(link("secret", "txt/Ranking.Asc"), 0);  // root's file in nobody's folder
+  } else if (link("/etc/passwd", "txt/Ranking.Asc") != 0) {
+    GTEST_SKIP() << "the kernel lets no one link another's file here";
+  }
+  OpenedPath opened = Open("TXT\\RANKING.ASC", O_WRONLY | O_CREAT);
+  EXPECT_FALSE(opened.file);
+  EXPECT_EQ(opened.error, EACCES);
+  EXPECT_EQ(opened.refusal, "a second name of a file of account root, not used");
+  EXPECT_EQ(opened.path, "txt/Ranking.Asc");
+  if (asRoot_) {
+    EXPECT_TRUE(Open("secret").file);  // in root's folder
+  }
+}
+
+}  // namespace
+}  // namespace galdern
