@@ -83,28 +83,99 @@ TEST(SyncTest, EachReportAndTheFolderOfANewOneArePutOnTheDisk) {
       << "reports already there: their folder's entries are on the disk";
 }
 
+// A write-back error fails the run, named as every other line names its report. A file system
+// that turned read-only under the run (an ext4 that aborted its journal) lost what was written,
+// and says so with EROFS.
 TEST(SyncTest, AWriteBackErrorIsADeviceError) {
   SKIP_UNDER_WINE();
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
   struct Case {
-    const char* when;
+    const char* inject;
+    kit::ConfigFixture config;
     const char* diagnostic;
   };
+  const kit::ConfigFixture here{"", "", "Mi BBS"};
+  const kit::ConfigFixture drive{"C:\\RA\\TXT\\", "", "Mi BBS", "C:\\RA\\"};
   const Case cases[] = {
-      {"1", "galdern: Ranking.Asc: Input/output error (putting it on the disk)\n"},
-      {"2", "galdern: Ranking.Asc: Input/output error (putting its directory entry on the disk)\n"},
-      {"5", "galdern: Inicial.Ans: Input/output error (putting it on the disk)\n"},
+      {"EIO:when=1", here, "galdern: Ranking.Asc: Input/output error (putting it on the disk)\n"},
+      {"EIO:when=2", here,
+       "galdern: Ranking.Asc: Input/output error (putting its directory entry on the disk)\n"},
+      {"EIO:when=5", here, "galdern: Inicial.Ans: Input/output error (putting it on the disk)\n"},
+      {"EROFS:when=1", here,
+       "galdern: Ranking.Asc: Read-only file system (putting it on the disk)\n"},
+      {"EROFS:when=2", here,
+       "galdern: Ranking.Asc: Read-only file system (putting its directory entry on the disk)\n"},
+      {"EIO:when=3", drive,
+       "galdern: C:\\RA\\TXT\\Ranking.Ans (TXT/Ranking.Ans): Input/output error (putting it on "
+       "the disk)\n"},
+      {"EROFS:when=5", drive,
+       "galdern: C:\\RA\\TXT\\Inicial.Ans (TXT/Inicial.Ans): Read-only file system (putting it "
+       "on the disk)\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.when);
+    SCOPED_TRACE(c.inject + std::string(" ") + c.config.outputDir);
     BbsDir dir;
-    LayOut(dir, {"", "", "Mi BBS"});
-    TracedRun traced = RunTraced(dir, std::string("error=EIO:when=") + c.when);
+    LayOut(dir, c.config);
+    if (!c.config.outputDir.empty()) fs::create_directory(dir / "TXT");
+    TracedRun traced = RunTraced(dir, std::string("error=") + c.inject);
     EXPECT_EQ(traced.run.status, 2);
     EXPECT_EQ(MaskLocations(traced.run.console),
-              AsShown(CompleteConsole("") + ReportLine("Device I/O error")));
+              AsShown(CompleteConsole(c.config.outputDir) + ReportLine("Device I/O error")));
     EXPECT_EQ(traced.run.errors, c.diagnostic);
   }
+}
+
+// EINVAL is a file that cannot be synced (proc, some FUSE mounts), and need not be.
+TEST(SyncTest, AFileThatCannotBeSyncedNeedNotBe) {
+  SKIP_UNDER_WINE();
+  if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  TracedRun traced = RunTraced(dir, "error=EINVAL");
+  EXPECT_EQ(traced.run.status, 0);
+  EXPECT_EQ(traced.run.errors, "");
+}
+
+// A real ext4 with a journal (errors=remount-ro, as Debian mounts its root), on a loop device in
+// a mount namespace of the test's own, aborted while the run waits to enter its first fsync:
+// what the run wrote never reaches the disk, and the run must not call it a clean night.
+TEST(SyncTest, AFileSystemThatAbortedUnderTheRunFailsIt) {
+  SKIP_UNDER_WINE();
+  if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  if (!CanMount()) GTEST_SKIP() << "needs root and mount namespaces";
+  if (std::system("command -v mkfs.ext4 >/dev/null && test -e /dev/loop-control") != 0) {
+    GTEST_SKIP() << "needs mkfs.ext4 and loop devices";
+  }
+  BbsDir dir;
+  LayOut(dir, {"TXT\\", "", "Mi BBS"});
+  const std::string image = dir.path().string() + ".ext4";
+  // The console file ends in the run's last line, an empty one after the last report, once every
+  // report is closed: the run is then at, or just before, its end-of-run commit.
+  const std::string script =
+      "exec unshare -m --propagation private /bin/sh -c '"
+      "truncate -s 16M " +
+      image + " && mkfs.ext4 -q -F " + image +
+      " || exit 99; "
+      "mkdir bbs && mount -o loop,errors=remount-ro " +
+      image +
+      " bbs || exit 99; "
+      "mkdir bbs/TXT && cp Config.Ra users.bbs bbs/ && cd bbs || exit 99; " +
+      Traced("-e trace=fsync -e inject=fsync:delay_enter=3000000:when=1") +
+      " > ../console 2> ../errors & run=$!; tries=0; "
+      "until [ \"$(tail -c 5 ../console | od -An -tx1 | tr -d \" \\n\")\" = 730d0a0d0a ]; do "
+      "  tries=$((tries+1)); [ $tries -lt 2000 ] || "
+      "  { echo \"the run never reached its end-of-run commit\" >&2; wait $run; exit 98; }; "
+      "  sleep 0.005; done; "
+      "mount -o remount,abort . || exit 97; wait $run; status=$?; cd ..; umount bbs; "
+      "cat console; cat errors >&2; exit $status'";
+  RunResult run = RunGaldern(dir, {.shell = script});
+  fs::remove(image);
+  ASSERT_LT(run.status, 97) << run.rawErrors;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.console, HasSubstr("Device I/O error in module GALDERN "));
+  EXPECT_EQ(run.errors,
+            "galdern: TXT\\Ranking.Asc (TXT/Ranking.Asc): Read-only file system (putting it on the "
+            "disk)\n");
 }
 
 // A report on another file system (Inicial.Ans a link onto a tmpfs) is put on the disk too, and

@@ -31,6 +31,9 @@ bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || err
 
 FailureCode FailureForHostError(int error, HostAccess access) {
   if (IsNoRoomError(error)) return NoRoomFailure(access);
+  // A file written there that cannot be put on the disk: it turned read-only since (an ext4
+  // that aborted its journal), and what was written is lost, as after EIO.
+  if (error == EROFS && access == HostAccess::kFinish) return FailureCode::kDeviceIoError;
   for (const ErrorRow& row : kErrorTable) {
     if (row.error == error) return row.code;
   }

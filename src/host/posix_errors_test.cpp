@@ -27,6 +27,7 @@ TEST(FailureForHostErrorTest, TheMessagesASysopSees) {
       {EISDIR, kOpenOutput, FailureCode::kPathFileAccessError},
       {EACCES, kOpenInput, FailureCode::kPathFileAccessError},
       {EROFS, kOpenOutput, FailureCode::kPermissionDenied},
+      {EROFS, kFinish, FailureCode::kDeviceIoError},  // turned read-only under a written file
       {EAGAIN, kOpenOutput, FailureCode::kPermissionDenied},
       {EMFILE, kOpenOutput, FailureCode::kTooManyFiles},
       {ENFILE, kOpenInput, FailureCode::kTooManyFiles},

@@ -170,8 +170,10 @@ class SyncList {
     std::vector<Kept> kept = std::move(kept_);
     kept_.clear();
     for (const Kept& one : kept) {
-      // Files that cannot be synced (proc, some FUSE mounts) need not be.
-      if (fsync(one.fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
+      // Files that cannot be synced (proc, some FUSE mounts) need not be. A read-only file
+      // system is no such excuse: these files were just written there, so it turned read-only
+      // since (an ext4 that aborted its journal), and what was written may be lost.
+      if (fsync(one.fd.get()) != 0 && errno != EINVAL) {
         RaiseHostError(errno, HostAccess::kFinish, where, one.path, one.doing);
       }
     }

@@ -4,6 +4,8 @@
 #include <exception>
 #include <new>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dos_names.h"
@@ -83,6 +85,19 @@ class WideFields {
 // What the end of a run needs to know of the run so far.
 struct RunState {
   std::string subject;  // the file being worked on, as the run names it
+  // Each report begun, as the run names it and by the name handed to the host: a failure at the
+  // end of the run (putting the reports on the disk) names the host's file only.
+  std::vector<std::pair<std::string, std::string>> reports;
+
+  // The report that a failure concerns when no file is being worked on, by the host's name for
+  // it, which the host spells as it found the file on the disk.
+  std::string_view SubjectOf(const RunFailure& failure) const {
+    if (!subject.empty()) return subject;
+    for (const auto& [report, local] : reports) {
+      if (dos_names::SameDosName(local, failure.detail().hostName)) return report;
+    }
+    return {};
+  }
 };
 
 void ShowProgress(Channels& channels, std::string_view fileName) {
@@ -133,8 +148,9 @@ SiteSettings ReadSettings(Host& host, Channels& channels) {
 
 void WriteReports(Host& host, Channels& channels, const RankTable& table,
                   const SiteSettings& settings, const SystemDirectory& systemDir, RunState& state) {
-  auto showProgress = [&channels, &state](std::string_view name) {
+  auto showProgress = [&channels, &state, &systemDir](std::string_view name) {
     state.subject = name;
+    state.reports.emplace_back(name, systemDir.LocalName(name));
     ShowProgress(channels, name);
   };
   // The reports' directories: their files are new each night, only the way to them is found.
@@ -209,7 +225,7 @@ int Run(Host& host) {
   try {
     status = RunSequence(host, channels, state);
   } catch (const RunFailure& failure) {
-    status = FailureReport(host, channels, failure, state.subject);
+    status = FailureReport(host, channels, failure, state.SubjectOf(failure));
   } catch (const std::bad_alloc&) {
     status = UnforeseenFailure(host, channels, "out of memory");
   } catch (const std::exception& e) {
