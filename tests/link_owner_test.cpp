@@ -117,6 +117,69 @@ TEST_F(LinkOwnerTest, AnotherAccountsLinkToRootsFileIsNotFollowed) {
   }
 }
 
+// The spelling of a name behind a refused link is never read: root's folder is not listed
+// through another account's link to it, so the line names the report as the run was given it.
+TEST_F(LinkOwnerTest, NothingBehindARefusedLinkIsListed) {
+  fs::path hidden = outside / "hidden";
+  fs::create_directory(hidden);
+  for (const char* name : {"ranking.asc", "RANKING.ASC"}) kit::WriteFile(hidden / name, "");
+  fs::permissions(hidden, fs::perms::owner_all);
+  Link("ANSI", hidden, kAccount);
+  RunResult run = RunGaldern(bbs);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(
+      run.errors,
+      Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
+              "ANSI is a link of account nobody to a directory of account root, not followed"));
+}
+
+// Where the kernel lets anyone give any file a second name (fs.protected_hardlinks 0), another
+// account could name a file of root's in its own folder as a report or the user file. Such a
+// name is refused as such a link is; the account's own second names of its own files are used.
+TEST_F(LinkOwnerTest, AnotherAccountsSecondNameOfRootsFileIsNotUsed) {
+  const std::string secret = kit::EncodeUserFile({{"Root Only", 999999}});
+  const std::string refusal = "a second name of a file of account root, not used";
+  for (const char* folder : {"ANSI", "MSG"}) {
+    ASSERT_EQ(chown((bbs / folder).c_str(), kAccount, kAccount), 0);
+  }
+  struct Case {
+    const char* situation;
+    std::string name;
+    int status;
+    std::string console;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a report", "ANSI/Ranking.Asc", 2, FailedAt(0, "ANSI\\", "Path/File access error"),
+       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", refusal.c_str())},
+      {"the user file", "MSG/USERS.BBS", 1,
+       std::string(kOpening) + " ** error: El archivo \"msg\\users.bbs\" no existe.\x07\r\n",
+       Refused("msg\\users.bbs", "MSG/USERS.BBS", refusal.c_str())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    fs::path target = Outside("root.bin", secret, 0, 0600);
+    FileState before = StateOf(target);
+    fs::remove(bbs / c.name);
+    fs::create_hard_link(target, bbs / c.name);
+    RunResult run = RunGaldern(bbs);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_TRUE(StateOf(target) == before) << "the run touched root's file";
+    fs::remove(bbs / c.name);
+    fs::remove(target);
+  }
+  // The account's own file with a second name of its own, in its own folder.
+  kit::WriteFile(bbs / "MSG/USERS.BBS", kit::EncodeUserFile(kit::GoldenUsers()));
+  ASSERT_EQ(chown((bbs / "MSG/USERS.BBS").c_str(), kAccount, kAccount), 0);
+  fs::create_hard_link(bbs / "MSG/USERS.BBS", outside / "backup.bbs");
+  RunResult run = RunGaldern(bbs);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(bbs.Read("ANSI/Inicial.Asc"), twin.Read("ANSI/Inicial.Asc"));
+}
+
 // The sysop's own links keep working: root's, and the account's to files of its own, whether
 // root runs or the account.
 TEST_F(LinkOwnerTest, LinksOfTheRunsUserOfRootOrOfTheTargetsOwnerAreFollowed) {

@@ -1,0 +1,66 @@
+// The walk to each file as the system sees it, through strace: the calls it makes decide what
+// the kernel does on the way (an automount point is mounted only by a lookup that wants a
+// directory or opens).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "testing/e2e_util.h"
+
+namespace galdern::e2e {
+namespace {
+
+// The O_PATH opens of the run, as strace shows them: the name opened and its flags.
+std::vector<std::pair<std::string, std::string>> PathOpens(const std::string& trace) {
+  std::vector<std::pair<std::string, std::string>> opens;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("openat(") || line.find("O_PATH") == std::string::npos) continue;
+    std::size_t first = line.find('"'), second = line.find('"', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    std::size_t flags = second + 3;
+    opens.emplace_back(line.substr(first + 1, second - first - 1),
+                       line.substr(flags, line.find(')', flags) - flags));
+  }
+  return opens;
+}
+
+// A report folder or user folder on a share mounted on first use (x-systemd.automount, autofs)
+// is mounted by the walk itself: each part before the last is asked for as a directory. No
+// automount point can be made here, so the calls are what is checked.
+TEST(WalkCallsTest, EachPartBeforeTheLastIsAskedForAsADirectory) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  BbsDir dir;
+  fs::create_directories(dir / "Web/Txt");
+  fs::create_directories(dir / "Msg");
+  const std::string web = dir.path().string() + "/web/TXT/";  // absolute, in another case
+  LayOut(dir, {web, "MSG\\", "Mi BBS"}, kit::GoldenUsers(), "Msg/users.bbs");
+  const std::string trace = dir.path().string() + ".trace";
+  RunResult run = RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::set<std::string> directories = {"Web", "Txt", "Msg", "web", "TXT", "MSG"};
+  for (const fs::path& part : dir.path()) {
+    if (part != "/") directories.insert(part.string());
+  }
+  std::set<std::string> seen;
+  for (const auto& [name, flags] : PathOpens(kit::ReadFile(trace))) {
+    if (directories.contains(name)) {
+      seen.insert(name);
+      EXPECT_THAT(flags, ::testing::HasSubstr("O_DIRECTORY")) << name;
+    }
+    if (name == "users.bbs" || name == "Ranking.Asc" || name == "Config.Ra") {
+      seen.insert(name);
+      EXPECT_THAT(flags, ::testing::Not(::testing::HasSubstr("O_DIRECTORY"))) << name;
+    }
+  }
+  fs::remove(trace);
+  for (const char* name : {"Web", "Txt", "Msg", "users.bbs", "Ranking.Asc", "Config.Ra"}) {
+    EXPECT_TRUE(seen.contains(name)) << name << " was never walked to";
+  }
+}
+
+}  // namespace
+}  // namespace galdern::e2e
