@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using namespace kit;
 
 // The words of GALDERN_RUNNER, the emulator that runs the programs under test ("wine", or
-// "qemu-aarch64 -L /usr/aarch64-linux-gnu"); none for a program of this machine.
+// "qemu-aarch64"); none for a program of this machine.
 inline std::vector<std::string> Runner() {
   std::vector<std::string> words;
   const char* runner = std::getenv("GALDERN_RUNNER");

@@ -2,7 +2,9 @@
 // call through to the directory BACKING and keeps its locks as an NFS or SMB mount does: fcntl
 // locks, open-file-description locks and flocks in one lock space. The kernel names the owner of
 // each request as NFS sees it: the process for a classic fcntl lock, the open file for an
-// open-file-description lock and for a flock. A stand-in for a NAS share, for the tests.
+// open-file-description lock and for a flock. F_GETLK names no holder's process (pid 0), as an
+// NFSv3 client does for a conflict it learnt from the server. A stand-in for a NAS share, for
+// the tests.
 #define FUSE_USE_VERSION 31
 
 #include <dirent.h>
@@ -37,7 +39,6 @@ struct Lock {
   std::uint64_t owner;
   short type;  // F_RDLCK or F_WRLCK
   off_t start, end;
-  pid_t pid;  // the process that took it, which F_GETLK names as NFS does
 };
 
 class LockSpace {
@@ -55,7 +56,7 @@ class LockSpace {
       }
     }
     Remove(locks, owner, start, end);
-    if (type != F_UNLCK) locks.push_back({owner, type, start, end, fuse_get_context()->pid});
+    if (type != F_UNLCK) locks.push_back({owner, type, start, end});
     released_.notify_all();
     return 0;
   }
@@ -69,7 +70,7 @@ class LockSpace {
         lock->l_whence = SEEK_SET;
         lock->l_start = other.start;
         lock->l_len = other.end == LLONG_MAX ? 0 : other.end - other.start + 1;
-        lock->l_pid = other.pid;
+        lock->l_pid = 0;
         return;
       }
     }
@@ -102,8 +103,8 @@ class LockSpace {
         kept.push_back(lock);
         continue;
       }
-      if (lock.start < start) kept.push_back({owner, lock.type, lock.start, start - 1, lock.pid});
-      if (end < lock.end) kept.push_back({owner, lock.type, end + 1, lock.end, lock.pid});
+      if (lock.start < start) kept.push_back({owner, lock.type, lock.start, start - 1});
+      if (end < lock.end) kept.push_back({owner, lock.type, end + 1, lock.end});
     }
     locks = std::move(kept);
   }

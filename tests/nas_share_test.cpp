@@ -93,6 +93,12 @@ TEST_P(NasShareTest, AWholeBbsOnTheShareCompletes) {
     EXPECT_EQ(kit::ReadFile(dir / "share" / path), local.Read(path)) << path;
   }
   EXPECT_FALSE(fs::exists(dir / "mnt/txt")) << "the share was not unmounted";
+  // What the run learnt of the share's locks left nothing there.
+  for (const auto& entry : fs::directory_iterator(dir / "share/txt")) {
+    std::string name = entry.path().filename();
+    EXPECT_TRUE(std::find(std::begin(kReports), std::end(kReports), name) != std::end(kReports))
+        << name;
+  }
 }
 
 // Another program's lock on a report there, of each kind, is waited for, and the run fails when

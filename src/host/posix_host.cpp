@@ -496,7 +496,8 @@ class PosixHost final : public Host {
     }
     bool exclusive = request.access == HostAccess::kOpenOutput;
     bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
-    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(opened.file.get(), exclusive, wait)) {
+    if (S_ISREG(info.st_mode) && !heldHere &&
+        !LockFile(opened.file.get(), opened.Folder(), exclusive, wait)) {
       RaiseLocked(request.access, where, path);
     }
     return std::make_unique<PosixFile>(opened.file.Release(), path, info, request.written,

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "host/patience.h"
@@ -66,20 +68,43 @@ bool HasOpenFileLocks(int fd) {
 #endif
 }
 
+// Whether the file system of the folder dir keeps flocks and classic locks in one lock space
+// (NFS and SMB emulate a flock as a byte-range lock of the whole file): there the run's own flock
+// refuses its own classic lock, which belongs to the process and not to the open file. Told on
+// a file of the run's own, made for the question and unlinked at once, that no other program
+// can hold a lock on: who holds a refused lock is never asked, since an NFS client names a
+// holder it learnt from the server by no local process. Asked once per file system; a folder
+// the run may not make the file in tells nothing, and the spaces count as apart.
+bool SharesLockSpace(int dir, dev_t device) {
+  static std::vector<std::pair<dev_t, bool>> known;
+  for (const auto& [seen, shared] : known) {
+    if (seen == device) return shared;
+  }
+  static unsigned count = 0;
+  std::string name =
+      ".galdern-lock-probe-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+  int probe = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (probe < 0) return false;
+  unlinkat(dir, name.c_str(), 0);
+  struct flock lock = WholeFile(F_WRLCK);
+  bool shared = flock(probe, LOCK_EX | LOCK_NB) == 0 && fcntl(probe, F_SETLK, &lock) != 0 &&
+                HeldByAnother(errno);
+  ::close(probe);
+  known.emplace_back(device, shared);
+  return shared;
+}
+
 // The classic byte-range lock, taken after the flock. Where the file system keeps both kinds in
-// one lock space (NFS, SMB), the run's own flock refuses its classic lock, which belongs to the
-// process and not to the open file: the kernel then names this process as the holder, and the
-// flock stands for both. Elsewhere the two spaces are apart and the holder is another program:
-// a flock of ours that was granted means no one else holds a lock of the one space.
-int ClassicRequest(int fd, const struct flock& lock, bool wait) {
+// one lock space, a refusal of it is the run's own flock, which then stands for both; elsewhere
+// the holder is another program, waited for as any holder is.
+int ClassicRequest(int fd, const struct flock& lock, bool wait, int dir) {
   struct flock request = lock;
   if (fcntl(fd, wait ? F_SETLKW : F_SETLK, &request) == 0) return 0;
   int error = errno;
-  if (!wait && HeldByAnother(error)) {
-    struct flock holder = lock;
-    if (fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && holder.l_pid == getpid()) {
-      return 0;
-    }
+  struct stat info;
+  if (!wait && lock.l_type == F_WRLCK && HeldByAnother(error) && fstat(fd, &info) == 0 &&
+      SharesLockSpace(dir, info.st_dev)) {
+    return 0;
   }
   errno = error;
   return -1;
@@ -103,14 +128,14 @@ OpenFiles& ProcessOpenFiles() {
   return files;
 }
 
-bool LockFile(int fd, bool exclusive, const LockWait& wait) {
+bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait) {
   std::optional<Interrupter> ticks;  // only when a lock must be waited for
   struct flock lock = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
   auto whole = [&](bool block) {
     return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (block ? 0 : LOCK_NB));
   };
   if (!HasOpenFileLocks(fd)) {
-    auto classic = [&](bool block) { return ClassicRequest(fd, lock, block); };
+    auto classic = [&](bool block) { return ClassicRequest(fd, lock, block, dir); };
     return TakeLock(whole, wait, ticks) && TakeLock(classic, wait, ticks);
   }
 #ifdef F_OFD_SETLK

@@ -38,12 +38,15 @@ OpenFiles& ProcessOpenFiles();
 // drops neither.
 //
 // Where the kernel has no open-file-description locks (before Linux 3.15) the byte-range lock is
-// the classic lock of the process, taken after the flock.
+// the classic lock of the process, taken after the flock. Where the file system keeps both kinds
+// in one lock space, the run's own flock refuses it; a file of the run's own, made for a moment in
+// dir (the folder that holds the file) and unlinked at once, tells whether this is such a file
+// system, and there the flock stands for both.
 struct LockWait {
   std::chrono::steady_clock::time_point deadline;
   bool poll = false;  // ask again every few milliseconds instead of blocking
 };
-bool LockFile(int fd, bool exclusive, const LockWait& wait);
+bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait);
 
 // Lets go of both locks, before a copy of the descriptor (kept for the end-of-run sync) could
 // keep them past the file's close.

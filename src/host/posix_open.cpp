@@ -327,6 +327,7 @@ OpenedPath OpenPath(std::string_view name, int flags, uid_t self, bool findNames
     spelled = at.spelled;
     auto done = [&](OpenedPath opened) {
       opened.path = std::move(at.spelled);
+      if (opened.file) opened.folder = std::move(at.heldDir);
       opened.namesakes = std::move(walk.namesakes);
       return opened;
     };

@@ -4,6 +4,7 @@
 // at twice.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -52,6 +53,9 @@ struct OpenedPath {
   // For a file that the open created: its directory, open for reading, so that the new entry
   // can be put on the disk; empty when the directory may not be read.
   Fd createdIn;
+  // The folder the walk found the file in (O_PATH); empty for the current directory.
+  Fd folder;
+  int Folder() const { return folder ? folder.get() : AT_FDCWD; }
   // With findNamesakes: every part that several entries of its directory match without regard to
   // letter case, as far as the walk came.
   std::vector<NameChoice> namesakes;
