@@ -53,9 +53,9 @@ end-to-end-tests:
 	cmake --build $(BUILD)/debug -j $(JOBS) --target galdern_end_to_end_tests
 
 # Every test on the other CPUs a BBS runs on: each cross build's unit tests, then the end-to-end
-# tests against its programs, under qemu-user with the cross compiler's own C library (no binfmt
-# handler), on each CPU model of the table (QEMU_CPU tells the emulator which). s390x is
-# big-endian.
+# tests against its programs, all linked static and run under qemu-user as they ship (no binfmt
+# handler, no library prefix), on each CPU model of the table (QEMU_CPU tells the emulator
+# which). s390x is big-endian.
 CROSS_CPUS ?= arm64 armhf i386 s390x
 COMMA := ,
 # The GNU triple, the emulator and the CPU models of a CPU, from the one table of CPUs.
@@ -74,7 +74,7 @@ test-cross-%: end-to-end-tests
 	  if [ "$$model" = - ]; then unset QEMU_CPU; else export QEMU_CPU=$$model; fi; \
 	  echo "== $* programs on CPU model $$model"; \
 	  ctest --test-dir $(BUILD)/cross-$* --output-on-failure || exit 1; \
-	  GALDERN_RUNNER="$(call QEMU,$*) -L /usr/$(call TRIPLE,$*)" \
+	  GALDERN_RUNNER="$(call QEMU,$*)" \
 	    GALDERN_BINARY=$(ABS_BUILD)/cross-$*/galdern \
 	    GALDERN_VIEW_BINARY=$(ABS_BUILD)/cross-$*/galdern-view \
 	    ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS) || exit 1; \

@@ -1,5 +1,6 @@
-# Cross build for Linux on another CPU with Debian's cross compilers; the tests run under
-# qemu-user with the cross compiler's own C library (no binfmt handler is needed). Included by
+# Cross build for Linux on another CPU with Debian's cross compilers. Every program is linked
+# static, the unit tests too, so that they run under qemu-user as they ship, with no library
+# prefix (-L) that would map the names they open (no binfmt handler is needed). Included by
 # the per-CPU toolchain files, which set GALDERN_DEB_ARCH (the Debian name of the CPU); the rest
 # comes from the table in cpus.txt.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cpus.txt GALDERN_CPU_ROWS REGEX "^${GALDERN_DEB_ARCH} ")
@@ -18,4 +19,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/${GALDERN_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${GALDERN_QEMU} -L /usr/${GALDERN_TRIPLE})
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${GALDERN_QEMU})
