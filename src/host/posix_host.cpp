@@ -509,11 +509,12 @@ class PosixHost final : public Host {
                  {path, "locked by another program for " + DescribeWait(patience_.lock)});
   }
 
-  // Walks to the name and opens it: a read notes the namesakes it passed, for Namesakes.
+  // Walks to the name and opens it. The first walk to a name the run reads notes the namesakes
+  // it passed, for Namesakes; later ones (the scan after the probe) list no folder for them.
   OpenedPath Walk(std::string_view name, int flags) {
-    bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    OpenedPath opened = OpenPath(name, flags, geteuid(), reading);
-    if (reading) namesakes_.insert_or_assign(std::string(name), opened.namesakes);
+    bool noting = (flags & O_ACCMODE) == O_RDONLY && !namesakes_.contains(name);
+    OpenedPath opened = OpenPath(name, flags, geteuid(), noting);
+    if (noting) namesakes_.emplace(std::string(name), opened.namesakes);
     return opened;
   }
 
