@@ -331,16 +331,10 @@ inline RunResult RunWithin(const BbsDir& dir, int seconds) {
   return RunGaldern(dir, {.shell = "eval \"timeout " + std::to_string(seconds) + " $GALDERN\""});
 }
 
-// What the console of the program under test shows of code page 437 console bytes: on a POSIX
-// host each byte as its character in UTF-8, line ends kept, the bell only for a terminal (no pipe
-// or file of these tests is one) and 0xFF never; on Windows the bytes themselves, the bell again
-// only for a console.
+// What the console of the program under test shows of code page 437 console bytes, on every
+// host: each byte as its character in UTF-8, line ends kept, the bell only for a terminal or a
+// console (no pipe or file of these tests is one) and 0xFF never.
 inline std::string AsShown(std::string_view cp437) {
-  if (UnderWine()) {
-    std::string shown(cp437);
-    std::erase(shown, '\x07');
-    return shown;
-  }
   std::string shown;
   for (std::size_t start = 0; start <= cp437.size();) {
     std::size_t end = std::min(cp437.find("\r\n", start), cp437.size());

@@ -24,20 +24,18 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 2);  // a CR is no byte of a DOS name
   const std::string shown =
-      UnderWine()
-          ? "??Disk full in module GALDERN  at address 0000:0000???"
-          : "\u266A\u25D9Disk full in module GALDERN  at address 0000:0000\u266A\u25D9\u2022";
+      "\u266A\u25D9Disk full in module GALDERN  at address 0000:0000\u266A\u25D9\u2022";
   EXPECT_EQ(MaskLocations(run.console),
             AsShown(std::string(kOpening) + " \xFE Generando... ") + shown +
                 AsShown("Ranking.Asc\r\n" + ReportLine("Bad file name")));
   EXPECT_EQ(std::count(run.console.begin(), run.console.end(), '\n'), 7) << "no forged line";
   EXPECT_EQ(run.console.find('\x07'), std::string::npos);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-  if (!UnderWine()) {
-    // The log receives one line, its CR and LF as pictures, in UTF-8.
-    EXPECT_EQ(run.rawErrors,
-              "galdern: " + shown + "Ranking.Asc: a byte that DOS file names may not hold\n");
-  }
+  // The log receives one line, its CR and LF as pictures, in UTF-8, with the host's line end
+  // and its words for the name.
+  EXPECT_EQ(run.rawErrors,
+            "galdern: " + shown + "Ranking.Asc: " +
+                (UnderWine() ? "Invalid name\r\n" : "a byte that DOS file names may not hold\n"));
 }
 
 // A code page letter of a setting reaches the log as its UTF-8 character; the name the host

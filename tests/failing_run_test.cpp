@@ -99,10 +99,7 @@ TEST_F(FailingRunTest, NamesThisHostCannotHave) {
     LayOutWith(outputDir);
     RunResult run = RunGaldern(dir);
     EXPECT_EQ(run.status, 2);
-    std::string expected = AsShown(FailedAt(0, outputDir, message));
-    // A control byte of a setting that Windows writes to a pipe: no glyph, a '?'.
-    if (UnderWine()) expected = std::regex_replace(expected, std::regex("\x01"), "?");
-    EXPECT_EQ(MaskLocations(run.console), expected);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, message)));
   }
 }
 

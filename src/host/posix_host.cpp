@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/host_errors.h"
-#include "host/posix_console.h"
+#include "host/console_utf8.h"
 #include "host/posix_interrupter.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"

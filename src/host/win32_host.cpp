@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/dos_names.h"
+#include "host/console_utf8.h"
 #include "host/host.h"
 #include "host/host_errors.h"
 #include "host/patience.h"
@@ -16,14 +18,48 @@
 namespace galdern {
 namespace {
 
+// A name of the BBS's files, code page 437 text, as the wide calls take it: each byte as its
+// character through the one code page table, so that a folder means the same on every machine,
+// whatever its ANSI code page. A control byte stays itself, for the system to refuse.
+std::wstring WideName(std::string_view cp437) {
+  std::wstring wide;
+  wide.reserve(cp437.size());
+  for (char c : cp437) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    // Every character of the code page is in the Basic Multilingual Plane: one UTF-16 unit.
+    wide += static_cast<wchar_t>(byte < 0x80 ? byte : code_page::CharacterOf(byte));
+  }
+  return wide;
+}
+
+// What the system says or names, in UTF-8: the form every line for the sysop is written in.
+std::string Utf8Of(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring WideOf(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
 // The system's own words for an error, without the line end and full stop it ends them with.
 std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
-      nullptr);
-  std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text),
+      0, nullptr);
+  std::string message = length ? Utf8Of({text, length}) : "error " + std::to_string(error);
   if (text) LocalFree(text);
   while (!message.empty() && (message.back() == '\r' || message.back() == '\n' ||
                               message.back() == ' ' || message.back() == '.')) {
@@ -182,8 +218,8 @@ std::optional<std::pair<FailureCode, std::string_view>> NameFault(const std::str
     return {{FailureCode::kBadFileName, "a name with a 0 byte"}};
   }
   if (dos_names::HasDrive(path)) {
-    const char root[] = {path[0], ':', '\\', '\0'};
-    if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) {
+    const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
       return {{FailureCode::kDeviceUnavailable, "no such drive"}};
     }
   }
@@ -214,19 +250,20 @@ bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
   return true;
 }
 
-// Names are handed to the system as stored, in the ANSI code page: its own rules apply.
+// Names are handed to the system's wide calls, decoded from code page 437: its own rules apply.
 // Sharing with writers lets a second channel on the same file reach the identity check ("File
 // already open"); a program that holds the file without sharing still refuses us.
 std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, SourceLocation where,
                            std::chrono::milliseconds patience) {
-  std::string path(name);
-  if (auto fault = NameFault(path)) {
-    RaiseFailure(fault->first, where, {path, std::string(fault->second)});
+  if (auto fault = NameFault(std::string(name))) {
+    RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
   }
+  const std::wstring wide = WideName(name);
+  const std::string path = Utf8Of(wide);  // the name opened, as the system spells it
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   WaitForLock(patience, [&] {
-    handle = CreateFileA(path.c_str(), request.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    handle = CreateFileW(wide.c_str(), request.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = GetLastError();
     return handle != INVALID_HANDLE_VALUE || !IsLocked(error);
@@ -265,23 +302,22 @@ void WriteAll(HANDLE out, std::string_view bytes) noexcept {
   }
 }
 
-// A text from the BBS's files, so that none of its bytes acts. A console shows every byte as
-// its code page glyph while its output processing is off (a CR as ♪, an ESC as ←); a file or a
-// pipe has no glyph for a control byte, so there each one is written as '?'.
-void WriteShownText(DWORD which, std::string_view text) {
+// UTF-8 text for a standard handle. A console gets its characters (WriteConsoleW), which read
+// right whatever its code page; a file or a pipe gets the UTF-8 bytes, as a POSIX host writes
+// them, so that a log reads the same in Notepad, with type and on Linux.
+void ShowUtf8(DWORD which, std::string_view utf8) {
   HANDLE out = GetStdHandle(which);
-  DWORD mode = 0;
-  if (GetConsoleMode(out, &mode)) {
-    SetConsoleMode(out, mode & ~(ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
-    WriteAll(out, text);
-    SetConsoleMode(out, mode);
-    return;
+  DWORD mode;
+  if (!GetConsoleMode(out, &mode)) return WriteAll(out, utf8);
+  std::wstring wide = WideOf(utf8);
+  for (std::wstring_view rest = wide; !rest.empty();) {
+    DWORD put = 0;
+    if (!WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &put, nullptr) ||
+        put == 0) {
+      return;
+    }
+    rest.remove_prefix(put);
   }
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  WriteAll(out, shown);
 }
 
 // The errors of an open that say the name leads to no file we may read: the probe's "absent".
@@ -324,10 +360,13 @@ class Win32Host final : public Host {
   void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
   ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
-    std::string path(name);
-    if (auto fault = NameFault(path)) return {false, path, std::string(fault->second)};
+    if (auto fault = NameFault(std::string(name))) {
+      return {false, std::string(name), std::string(fault->second)};
+    }
+    const std::wstring wide = WideName(name);
+    const std::string path = Utf8Of(wide);
     // Read only, deny none: others may hold the file open for any access.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -342,11 +381,11 @@ class Win32Host final : public Host {
   }
 
   std::string WorkingDirectory() override {
-    DWORD length = GetCurrentDirectoryA(0, nullptr);
-    std::string name(length, '\0');
-    if (length == 0 || GetCurrentDirectoryA(length, name.data()) != length - 1) return ".";
+    DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring name(length, L'\0');
+    if (length == 0 || GetCurrentDirectoryW(length, name.data()) != length - 1) return ".";
     name.resize(length - 1);
-    return name;
+    return Utf8Of(name);
   }
 
   // Windows names ignore letter case: a name matches one file at most.
@@ -354,25 +393,21 @@ class Win32Host final : public Host {
 
   // The bell rings a console only: a log or a pipe gets the line without it, as on POSIX.
   void WriteToConsole(std::string_view bytes) override {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (bytes.find('\x07') == std::string_view::npos || IsConsole(STD_OUTPUT_HANDLE)) {
-      WriteAll(out, bytes);
-      return;
-    }
-    std::string quiet(bytes);
-    std::erase(quiet, '\x07');
-    WriteAll(out, quiet);
+    ShowUtf8(STD_OUTPUT_HANDLE, ConsoleUtf8(bytes, IsConsole(STD_OUTPUT_HANDLE)));
   }
 
   void WriteTextToConsole(std::string_view bytes) override {
-    WriteShownText(STD_OUTPUT_HANDLE, bytes);
+    ShowUtf8(STD_OUTPUT_HANDLE, ConsoleTextUtf8(bytes));
   }
 
-  // The names in a diagnostic come from the BBS's files: no byte of the line acts.
-  // The system's names are bytes of the ANSI code page, shown alike.
+  // No byte of the line acts: the BBS's texts as their code page characters, the system's
+  // names and words as it spelled them.
   void WriteDiagnostic(const Diagnostic& line) override {
-    WriteShownText(STD_ERROR_HANDLE, JoinedText(line));
-    WriteAll(GetStdHandle(STD_ERROR_HANDLE), "\r\n");
+    std::string utf8;
+    for (const DiagnosticPiece& piece : line) {
+      utf8 += piece.systemText ? SystemTextUtf8(piece.text) : ConsoleTextUtf8(piece.text);
+    }
+    ShowUtf8(STD_ERROR_HANDLE, utf8 + "\r\n");
   }
 
   bool ConsoleIsInteractive() override {
@@ -386,7 +421,7 @@ class Win32Host final : public Host {
     for (;;) {
       INPUT_RECORD record;
       DWORD read = 0;
-      if (!ReadConsoleInputA(in, &record, 1, &read) || read == 0) return;
+      if (!ReadConsoleInputW(in, &record, 1, &read) || read == 0) return;
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
     }
   }

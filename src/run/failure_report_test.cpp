@@ -33,7 +33,7 @@ TEST(FailureLocationTest, EverySourceFileThatMayFailHasItsNumber) {
   const std::vector<std::string> failsNever = {
       "src/base/code_page.cpp",         "src/base/dos_names.cpp",
       "src/base/failure.cpp",           "src/host/host_errors.cpp",
-      "src/host/posix_errors.cpp",      "src/host/posix_console.cpp",
+      "src/host/posix_errors.cpp",      "src/host/console_utf8.cpp",
       "src/host/posix_locks.cpp",       "src/host/posix_terminal.cpp",
       "src/host/win32_errors.cpp",      "src/host/posix_open.cpp",
       "src/host/posix_interrupter.cpp", "src/input/system_directory.cpp",

@@ -1,7 +1,8 @@
-// The console of a POSIX host speaks UTF-8, as its terminals, logs and journal expect. The
-// program's console bytes are code page 437: each becomes its character in UTF-8, and control
-// bytes become the pictures the code page gives them, so that every line is printable text and
-// no escape sequence from a BBS file reaches the terminal.
+// What the sysop reads is UTF-8 on every host: a POSIX console, its logs and journal expect it,
+// and a Windows log or pipe gets the same bytes (a Windows console gets the same characters,
+// written as such). The program's console bytes are code page 437: each becomes its character,
+// and control bytes become the pictures the code page gives them, so that every line is
+// printable text and no escape sequence from a BBS file reaches the terminal.
 #pragma once
 
 #include <string>

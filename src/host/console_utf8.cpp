@@ -1,4 +1,4 @@
-#include "host/posix_console.h"
+#include "host/console_utf8.h"
 
 #include "base/code_page.h"
 
