@@ -28,6 +28,7 @@ class DelegatingFile : public File {
   FileIdentity Identity() const override { return real_->Identity(); }
   std::string HostName() const override { return real_->HostName(); }
   bool IsDiskFile() const override { return real_->IsDiskFile(); }
+  std::string NoRoomWords() const override { return real_->NoRoomWords(); }
 
  private:
   std::unique_ptr<File> real_;

@@ -22,39 +22,49 @@
 
 namespace galdern::kit {
 
+// What a drive does to the writes of a report: how much room the disk has, and a fault that
+// each write (after the first `cleanWrites` of the run) or each emptying raises.
+struct DriveFaults {
+  std::size_t room = SIZE_MAX;
+  std::optional<FailureCode> write;
+  int cleanWrites = 0;
+  std::optional<FailureCode> truncate;
+};
+
 // A file that takes only as many bytes as the disk has room for.
 class FillingFile final : public DelegatingFile {
  public:
-  FillingFile(std::unique_ptr<File> real, std::size_t& room, std::optional<FailureCode> fault)
-      : DelegatingFile(std::move(real)), room_(room), fault_(fault) {}
+  FillingFile(std::unique_ptr<File> real, DriveFaults& drive)
+      : DelegatingFile(std::move(real)), drive_(drive) {}
   std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
-    if (fault_) RaiseFailure(*fault_, where);
-    std::size_t taken = std::min(bytes.size(), room_);
-    room_ -= taken;
+    if (drive_.write && drive_.cleanWrites-- <= 0) RaiseFailure(*drive_.write, where);
+    std::size_t taken = std::min(bytes.size(), drive_.room);
+    drive_.room -= taken;
     return DelegatingFile::Write(bytes.first(taken), where);
+  }
+  void Truncate(SourceLocation where) override {
+    if (drive_.truncate) RaiseFailure(*drive_.truncate, where);
+    DelegatingFile::Truncate(where);
   }
 
  private:
-  std::size_t& room_;
-  std::optional<FailureCode> fault_;
+  DriveFaults& drive_;
 };
 
-// The real file system with a chosen date, a captured console and, when set, a disk that
-// fills up after diskRoom bytes of report output or a drive that fails every write.
+// The real file system with a chosen date, a captured console and, when set, a drive that
+// fills up or fails (drive).
 class TestHost final : public DelegatingHost {
  public:
   bool interactive = false;
   int keyWaits = 0;
-  std::optional<std::size_t> diskRoom;
-  std::optional<FailureCode> writeFault;
+  std::optional<DriveFaults> drive;
   int syncs = 0;                         // calls of SyncToDisk
   std::optional<FailureCode> syncFault;  // what SyncToDisk raises
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     std::unique_ptr<File> file = real().OpenForWriting(name, where);
-    if (!diskRoom && !writeFault) return file;
-    if (!diskRoom) diskRoom = SIZE_MAX;
-    return std::make_unique<FillingFile>(std::move(file), *diskRoom, writeFault);
+    if (!drive) return file;
+    return std::make_unique<FillingFile>(std::move(file), *drive);
   }
   void SyncToDisk(SourceLocation where) override {
     ++syncs;

@@ -51,6 +51,10 @@ class File {
   virtual std::string HostName() const = 0;
   // False for a device or a pipe, which hold no data of their own.
   virtual bool IsDiskFile() const { return true; }
+  // What a write that the disk took only part of means on this host, for a diagnostic.
+  virtual std::string NoRoomWords() const {
+    return "no room left on the disk, or the file-size limit was reached";
+  }
 };
 
 // What the presence probe found: whether the file can be read now and, when it cannot, the

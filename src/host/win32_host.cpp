@@ -202,6 +202,7 @@ class Win32File final : public File {
   FileIdentity Identity() const override { return identity_; }
   std::string HostName() const override { return path_; }
   bool IsDiskFile() const override { return disk_; }
+  std::string NoRoomWords() const override { return "no room left on the disk"; }
 
  private:
   HANDLE handle_;

@@ -20,9 +20,7 @@ std::string ConsoleBytes(std::string_view bytes) {
   return shown;
 }
 
-FailureDetail DiskFullDetail(const File& file) {
-  return {file.HostName(), "no room left on the disk, or the file-size limit was reached"};
-}
+FailureDetail DiskFullDetail(const File& file) { return {file.HostName(), file.NoRoomWords()}; }
 
 }  // namespace
 
@@ -103,18 +101,33 @@ void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
     return;
   }
   while (!bytes.empty()) {
-    if (channel.bufferCount == kDiskBufferSize && !WriteOut(channel, where)) {
-      // A full disk closes the channel at once; what the disk took stays in the file.
-      FailureDetail detail = DiskFullDetail(*channel.file);
-      open_.erase(number);
-      RaiseFailure(FailureCode::kDiskFull, where, std::move(detail));
-    }
+    if (channel.bufferCount == kDiskBufferSize) WriteOutOpen(number, channel, where);
     std::size_t room = kDiskBufferSize - channel.bufferCount;
     std::size_t taken = std::min(room, bytes.size());
     std::copy_n(bytes.begin(), taken, channel.buffer.begin() + channel.bufferCount);
     channel.bufferCount += taken;
     bytes.remove_prefix(taken);
   }
+}
+
+void Channels::WriteOutOpen(int number, Channel& channel, SourceLocation where) {
+  // Closes the channel as a failure of the first write-out leaves; what the disk took stays in
+  // the file, and a file that could not be emptied keeps its old content whole.
+  struct CloseOnFailure {
+    std::map<int, Channel>& open;
+    int number;
+    bool armed;
+    ~CloseOnFailure() {
+      if (armed) open.erase(number);
+    }
+  } closer{open_, number, channel.emptyPending};
+  if (!WriteOut(channel, where)) {
+    closer.armed = false;
+    FailureDetail detail = DiskFullDetail(*channel.file);
+    open_.erase(number);
+    RaiseFailure(FailureCode::kDiskFull, where, std::move(detail));
+  }
+  closer.armed = false;
 }
 
 bool Channels::WriteOut(Channel& channel, SourceLocation where) {

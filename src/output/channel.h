@@ -72,6 +72,11 @@ class Channels {
   // Hands the buffer to the file, which is emptied first at the first write-out. False when
   // the disk took fewer bytes than handed over: it is full, and the caller closes the channel.
   [[nodiscard]] bool WriteOut(Channel& channel, SourceLocation where);
+  // WriteOut for a buffer that is full while the channel stays open. A full disk closes the
+  // channel at once, as does any failure of the first write-out (the emptying of the file
+  // included): the failure report would meet the same failure again when it closed the file,
+  // and the run ends exactly once. A later fault leaves the file open for that close.
+  void WriteOutOpen(int number, Channel& channel, SourceLocation where);
 
   Host& host_;
   std::map<int, Channel> open_;

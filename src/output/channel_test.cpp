@@ -132,7 +132,7 @@ TEST_F(ChannelsTest, AFullDiskClosesTheChannelAndKeepsWhatTheDiskTook) {
     SCOPED_TRACE(c.oldContent.size());
     SCOPED_TRACE(c.room);
     WriteFile("Inicial.Asc", c.oldContent);
-    host.diskRoom = c.room;
+    host.drive = kit::DriveFaults{.room = c.room};
     Channels run(host);
     run.OpenForOutput("Inicial.Asc", kReportChannel);
     auto failure = FailureOf([&] {
@@ -145,16 +145,38 @@ TEST_F(ChannelsTest, AFullDiskClosesTheChannelAndKeepsWhatTheDiskTook) {
   }
 }
 
-TEST_F(ChannelsTest, AFailingDriveLeavesNoOldContent) {
-  WriteFile("Inicial.Ans", std::string(3000, 'o'));
-  host.writeFault = FailureCode::kDeviceFault;
-  channels.OpenForOutput("Inicial.Ans", kReportChannel);
-  EXPECT_EQ(FailureOf([&] { channels.WritePlain(kReportChannel, {std::string(600, 'x')}, false); }),
-            FailureCode::kDeviceFault);
-  EXPECT_TRUE(channels.IsOpen(kReportChannel)) << "a drive fault leaves the channel open";
-  EXPECT_EQ(FailureOf([&] { channels.CloseAllChannels(); }), FailureCode::kDeviceFault);
-  EXPECT_FALSE(channels.IsOpen(kReportChannel));
-  EXPECT_EQ(ReadFile("Inicial.Ans"), "");
+// A fault of the first write-out, the emptying included, closes the channel at once: the
+// failure report's close would meet it again. A later fault leaves the channel open for that
+// close, which meets it once more.
+TEST_F(ChannelsTest, AFailingDriveClosesTheChannelAtItsFirstWriteOut) {
+  struct Case {
+    const char* situation;
+    kit::DriveFaults drive;
+    bool leftOpen;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"the emptying", {.truncate = FailureCode::kDeviceFault}, false, std::string(3000, 'o')},
+      {"the first write", {.write = FailureCode::kDeviceFault}, false, ""},
+      {"the second write",
+       {.write = FailureCode::kDeviceFault, .cleanWrites = 1},
+       true,
+       std::string(512, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    WriteFile("Inicial.Ans", std::string(3000, 'o'));
+    host.drive = c.drive;
+    Channels run(host);
+    run.OpenForOutput("Inicial.Ans", kReportChannel);
+    EXPECT_EQ(FailureOf([&] { run.WritePlain(kReportChannel, {std::string(1100, 'x')}, false); }),
+              FailureCode::kDeviceFault);
+    EXPECT_EQ(run.IsOpen(kReportChannel), c.leftOpen);
+    std::optional<FailureCode> atClose = FailureOf([&] { run.CloseAllChannels(); });
+    EXPECT_EQ(atClose.has_value(), c.leftOpen);
+    EXPECT_FALSE(run.IsOpen(kReportChannel));
+    EXPECT_EQ(ReadFile("Inicial.Ans"), c.kept);
+  }
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST_F(RunTest, AWriteBackErrorAtTheEndOfTheRunIsAFailure) {
 TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   WriteBbs({"", "", "Mi BBS"}, kit::GoldenUsers());
   const std::string golden = GALDERN_GOLDEN_DIR;
-  host.diskRoom = std::filesystem::file_size(golden + "/Ranking.Asc") +
-                  std::filesystem::file_size(golden + "/Ranking.Ans") + 700;
+  host.drive = kit::DriveFaults{.room = std::filesystem::file_size(golden + "/Ranking.Asc") +
+                                        std::filesystem::file_size(golden + "/Ranking.Ans") + 700};
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   EXPECT_EQ(ReadFile("Ranking.Asc"), ReadFile(golden + "/Ranking.Asc"));
   EXPECT_EQ(ReadFile("Ranking.Ans"), ReadFile(golden + "/Ranking.Ans"));
@@ -127,9 +127,11 @@ TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   EXPECT_TRUE(SameBytes(expected, MaskLines(host.console)));
 }
 
+// A drive fault after the first write-out leaves the report open; the failure report's close
+// meets it again.
 TEST_F(RunTest, AFailureWhileClosingGivesASecondReportLine) {
   WriteBbs({"", "", ""}, kit::GoldenUsers());
-  host.writeFault = FailureCode::kDeviceIoError;
+  host.drive = kit::DriveFaults{.write = FailureCode::kDeviceIoError, .cleanWrites = 1};
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   // First the write of the category report, then the close in the failure report.
   std::string line = "\r\nDevice I/O error in module GALDERN  at address ";
@@ -137,6 +139,32 @@ TEST_F(RunTest, AFailureWhileClosingGivesASecondReportLine) {
                             kit::FileNumber("src/output/category_report.cpp") + ":####\r\n" + line +
                             kit::FileNumber("src/run/failure_report.cpp") + ":####\r\n",
                         MaskLines(host.console)));
+}
+
+// A disk that takes nothing, or a drive that fails the emptying or the first write of a report:
+// one failure report, and the run ends there.
+TEST_F(RunTest, AFailureAtAReportsFirstWriteIsReportedOnce) {
+  struct Case {
+    const char* situation;
+    kit::DriveFaults drive;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no room", {.room = 0}, "Disk full"},
+      {"the emptying", {.truncate = FailureCode::kDiskFull}, "Disk full"},
+      {"the first write", {.write = FailureCode::kDeviceIoError}, "Device I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    host.console.clear();
+    WriteBbs({"", "", ""}, kit::GoldenUsers());
+    host.drive = c.drive;
+    EXPECT_EQ(galdern::Run(host), kExitFailure);
+    EXPECT_TRUE(SameBytes(std::string(kOpening) + Progress("Ranking.Asc") + "\r\n" + c.message +
+                              " in module GALDERN  at address " +
+                              kit::FileNumber("src/output/category_report.cpp") + ":####\r\n",
+                          MaskLines(host.console)));
+  }
 }
 
 TEST_F(RunTest, TheKeyPromptOnlyOnAnInteractiveConsole) {
