@@ -1,3 +1,5 @@
+#include "host/win32_host.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -124,16 +126,30 @@ class SyncList {
   std::vector<Kept> kept_;
 };
 
+// A sharing violation cannot be waited for: the open is tried again every few milliseconds
+// until attempt returns true or the patience has passed; returns its last answer.
+template <typename Attempt>
+bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!attempt()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kLockRetryInterval);
+  }
+  return true;
+}
+
 class Win32File final : public File {
  public:
   // written: where the handle goes for the end-of-run flush, for a report file.
   Win32File(HANDLE handle, std::string path, const BY_HANDLE_FILE_INFORMATION& info,
-            SyncList* written)
+            SyncList* written, const Patience& patience, ReadFileCall read)
       : handle_(handle),
         path_(std::move(path)),
         disk_(GetFileType(handle) == FILE_TYPE_DISK),
         identity_(IdentityOf(info)),
-        written_(written) {}
+        written_(written),
+        patience_(patience.lock),
+        read_(read) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -155,11 +171,20 @@ class Win32File final : public File {
       at.OffsetHigh = static_cast<DWORD>(position >> 32);
       DWORD got = 0;
       DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size() - done, 1u << 30));
-      if (!ReadFile(handle_, into.data() + done, wanted, &got, &at)) {
-        DWORD error = GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        RaiseHostError(error, HostAccess::kRead, where, path_);
+      DWORD error = ERROR_SUCCESS;
+      // Another program's lock of a part of the file (a node writing a caller's record) refuses
+      // the read: it is waited for as a file held without sharing is.
+      bool free = WaitForLock(patience_, [&] {
+        error =
+            read_(handle_, into.data() + done, wanted, &got, &at) ? ERROR_SUCCESS : GetLastError();
+        return error != ERROR_LOCK_VIOLATION;
+      });
+      if (!free) {
+        RaiseFailure(FailureForHostError(ERROR_LOCK_VIOLATION, HostAccess::kRead), where,
+                     {path_, "locked by another program for " + DescribeWait(patience_)});
       }
+      if (error == ERROR_HANDLE_EOF) break;
+      if (error != ERROR_SUCCESS) RaiseHostError(error, HostAccess::kRead, where, path_);
       if (got == 0) break;
       done += got;
     }
@@ -210,6 +235,8 @@ class Win32File final : public File {
   bool disk_;  // a device or a pipe has no length and needs no flush
   FileIdentity identity_;
   SyncList* written_;
+  std::chrono::milliseconds patience_;
+  ReadFileCall read_;
 };
 
 // Why a name cannot be handed to the system, or nothing when it can: every method asks this
@@ -239,23 +266,11 @@ struct OpenRequest {
   bool ifPresent = false;  // a name that leads to no file gives no file, not a failure
 };
 
-// A sharing violation cannot be waited for: the open is tried again every few milliseconds
-// until attempt returns true or the patience has passed; returns its last answer.
-template <typename Attempt>
-bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!attempt()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kLockRetryInterval);
-  }
-  return true;
-}
-
 // Names are handed to the system's wide calls, decoded from code page 437: its own rules apply.
 // Sharing with writers lets a second channel on the same file reach the identity check ("File
 // already open"); a program that holds the file without sharing still refuses us.
 std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, SourceLocation where,
-                           std::chrono::milliseconds patience) {
+                           const Patience& patience, ReadFileCall read) {
   if (auto fault = NameFault(std::string(name))) {
     RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
   }
@@ -263,7 +278,7 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, So
   const std::string path = Utf8Of(wide);  // the name opened, as the system spells it
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
-  WaitForLock(patience, [&] {
+  WaitForLock(patience.lock, [&] {
     handle = CreateFileW(wide.c_str(), request.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = GetLastError();
@@ -284,7 +299,7 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, So
     CloseHandle(handle);
     RaiseHostError(ERROR_ACCESS_DENIED, request.kind, where, path);
   }
-  return std::make_unique<Win32File>(handle, path, info, request.written);
+  return std::make_unique<Win32File>(handle, path, info, request.written, patience, read);
 }
 
 bool IsConsole(DWORD which) {
@@ -342,19 +357,21 @@ bool MeansAbsent(DWORD error) {
 
 class Win32Host final : public Host {
  public:
+  Win32Host(const Patience& patience, ReadFileCall read) : patience_(patience), read_(read) {}
+
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
     return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr}, where,
-                patience_.lock);
+                patience_, read_);
   }
 
   std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation where) override {
     return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr, true}, where,
-                patience_.lock);
+                patience_, read_);
   }
 
   std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
     return Open(name, {GENERIC_WRITE, OPEN_ALWAYS, HostAccess::kOpenOutput, &written_}, where,
-                patience_.lock);
+                patience_, read_);
   }
 
   // Windows flushes file by file.
@@ -435,12 +452,17 @@ class Win32Host final : public Host {
 
  private:
   Patience patience_;
+  ReadFileCall read_;
   SyncList written_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> MakeSystemHost() { return std::make_unique<Win32Host>(); }
+std::unique_ptr<Host> MakeWin32Host(const Patience& patience, ReadFileCall read) {
+  return std::make_unique<Win32Host>(patience, read);
+}
+
+std::unique_ptr<Host> MakeSystemHost() { return MakeWin32Host(Patience{}, ReadFile); }
 
 void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
   WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), toOutput);

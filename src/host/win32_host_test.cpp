@@ -1,0 +1,53 @@
+#include "host/win32_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "testing/test_util.h"
+
+namespace galdern {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How many reads are still refused, as a node's lock of a record refuses them. Wine does not
+// enforce byte-range locks on ReadFile, so the refusal stands in for one.
+int g_refusedReads = 0;
+
+BOOL WINAPI ReadUnderLock(HANDLE file, LPVOID into, DWORD size, LPDWORD got, LPOVERLAPPED at) {
+  if (g_refusedReads > 0) {
+    --g_refusedReads;
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return FALSE;
+  }
+  return ReadFile(file, into, size, got, at);
+}
+
+TEST(Win32HostTest, AByteRangeLockMetWhileReadingIsWaitedForThenFails) {
+  kit::CurrentTempDir dir;
+  kit::WriteFile("users.bbs", "record");
+  std::unique_ptr<Host> host = MakeWin32Host({.lock = 300ms}, ReadUnderLock);
+  std::unique_ptr<File> file = host->OpenForReading("users.bbs");
+  char into[6];
+  g_refusedReads = 10;  // about 50 ms of refusals
+  EXPECT_EQ(file->ReadAt(0, into), 6u);
+  EXPECT_EQ(std::string(into, 6), "record");
+  EXPECT_EQ(g_refusedReads, 0);
+
+  g_refusedReads = 1'000'000;  // held for good
+  auto start = std::chrono::steady_clock::now();
+  try {
+    file->ReadAt(0, into);
+    ADD_FAILURE() << "read under a lock held for good";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
+    EXPECT_EQ(failure.detail().reason, "locked by another program for 300 ms");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  g_refusedReads = 0;
+  file->Close();
+}
+
+}  // namespace
+}  // namespace galdern
