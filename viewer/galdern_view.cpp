@@ -21,7 +21,8 @@ constexpr std::string_view kUsage =
     "usage: galdern-view [--html] [--] FILE\n"
     "       galdern-view --help | --version\n"
     "Shows a GALDERN display file (.Asc or .Ans, code page 437) as a caller sees it, in UTF-8\n"
-    "on standard output; with --html as one self-contained HTML page. See man galdern-view.\n";
+    "on standard output; with --html as one self-contained HTML page. See " GALDERN_VIEW_MANUAL
+    ".\n";
 
 // The file's bytes; a file that cannot be read raises with the system's own words.
 std::string ReadFile(const std::string& path) {
@@ -85,7 +86,7 @@ int Show(const Request& request) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> words(argv + 1, argv + argc);
-  if (words.size() == 1 && words[0] == "--help") return Usage(stdout, 0);
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "/?")) return Usage(stdout, 0);
   if (words.size() == 1 && words[0] == "--version") {
     std::fputs("galdern-view " GALDERN_VERSION "\n", stdout);
     return 0;

@@ -243,4 +243,20 @@ std::string ToHtml(std::string_view bytes, Variant variant, std::string_view tit
          body + "</pre>\n</body>\n</html>\n";
 }
 
+std::string WithoutEscapes(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1B' || i + 1 == text.size() || text[i + 1] != '[') {
+      plain += text[i];
+      continue;
+    }
+    // Parameters and intermediates, up to the final byte (0x40 to 0x7E).
+    std::size_t end = i + 2;
+    while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+    i = end;
+  }
+  return plain;
+}
+
 }  // namespace galdern::preview

@@ -157,5 +157,20 @@ TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
   EXPECT_NE(on.find("y</span>\n<span class=\"b\">next</span>"), std::string::npos) << on;
 }
 
+// A console that cannot act on escape sequences gets the text without them, never an ESC.
+TEST(WithoutEscapesTest, EverySequenceGoesAndNothingElse) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\x1B[0m\x1B[1m\x1B[5mJos\xC3\xA9", "Jos\xC3\xA9"},
+      {"a\x1B[2J\x1B[Hb", "ab"},
+      {"\x1B[27m\n", "\n"},
+      {"\x1B[1;33;40mX", "X"},  // parameters, up to the final byte
+      {"\x1B", "\x1B"},         // no sequence begun: kept (ToTerminal never ends so)
+      {"\x1Bx", "\x1Bx"},
+      {"\x1B[", ""},  // cut short at the end
+      {"[0m", "[0m"},
+  };
+  for (const auto& [text, plain] : cases) EXPECT_EQ(WithoutEscapes(text), plain);
+}
+
 }  // namespace
 }  // namespace galdern::preview

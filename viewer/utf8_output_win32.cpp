@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "viewer/preview.h"
 #include "viewer/utf8_output.h"
 
 namespace galdern::preview {
@@ -25,10 +26,24 @@ void WriteUtf8(std::FILE* to, std::string_view utf8) {
     return;
   }
   std::fflush(to);
+  // The console acts on the bold, blink and clear-screen sequences once asked to (Windows 10 and
+  // later), and is given back the mode it had; one that refuses gets the text without them.
+  bool escapes =
+      SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  std::string shown = escapes ? std::string(utf8) : WithoutEscapes(utf8);
+  struct RestoreMode {
+    HANDLE out;
+    DWORD mode;
+    bool changed;
+    ~RestoreMode() {
+      if (changed) SetConsoleMode(out, mode);
+    }
+  } restore{out, mode, escapes};
   int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+      MultiByteToWideChar(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), wide.data(),
+                      length);
   // A console takes a limited piece per call.
   constexpr DWORD kPiece = 8192;
   for (std::size_t done = 0; done < wide.size();) {

@@ -20,18 +20,19 @@ constexpr std::string_view kUsage =
     "\r\n"
     "Exit status: 0 all four files written; 1 users.bbs is missing; 2 a failure report.\r\n"
     "\r\n"
-    "  -h, --help show this text and exit\r\n"
+    "  -h, --help show this text and exit (/? too)\r\n"
     "  --version  show the version and exit\r\n"
     "\r\n"
-    "See man galdern.\r\n";
+    "See " GALDERN_MANUAL ".\r\n";
 
 }  // namespace
 
 std::optional<std::string> CommandLineAnswer(std::span<const char* const> arguments) {
   if (arguments.size() != 1) return std::nullopt;
   std::string_view argument = arguments[0];
-  // -h too: a sysop trying the usual short option must not get four reports where they stand.
-  if (argument == "--help" || argument == "-h") return std::string(kUsage);
+  // -h and /? too: a sysop trying the usual short option, or Windows's, must not get four
+  // reports where they stand.
+  if (argument == "--help" || argument == "-h" || argument == "/?") return std::string(kUsage);
   if (argument == "--version") return "galdern " GALDERN_VERSION "\r\n";
   return std::nullopt;
 }
