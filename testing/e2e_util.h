@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -330,6 +331,47 @@ inline std::string WaitForLocksOn(const fs::path& file, int count) {
 inline RunResult RunWithin(const BbsDir& dir, int seconds) {
   return RunGaldern(dir, {.shell = "eval \"timeout " + std::to_string(seconds) + " $GALDERN\""});
 }
+
+// Another Windows program (testing/hold_file.cpp, beside the program under test) that holds a
+// file of dir open without sharing, from its construction, once it said so, to its end.
+class HeldByWindowsProgram {
+ public:
+  HeldByWindowsProgram(const fs::path& dir, const std::string& file) {
+    fs::path holder = fs::path(ProgramCommand().back()).parent_path() / "hold_file.exe";
+    int toHolder[2], fromHolder[2];
+    if (pipe(toHolder) != 0 || pipe(fromHolder) != 0) {
+      ADD_FAILURE() << "could not start the Windows holder: pipe: " << std::strerror(errno);
+      return;
+    }
+    holding_.emplace("the Windows holder", [&] {
+      dup2(toHolder[0], STDIN_FILENO);
+      dup2(fromHolder[1], STDOUT_FILENO);
+      close(toHolder[1]);
+      close(fromHolder[0]);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      execlp("wine", "wine", holder.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    });
+    close(toHolder[0]);
+    close(fromHolder[1]);
+    release_ = toHolder[1];
+    char said[8] = {};
+    held_ = read(fromHolder[0], said, 4) == 4 && std::string_view(said) == "held";
+    close(fromHolder[0]);
+    if (!held_) ADD_FAILURE() << "the Windows holder never held " << file;
+  }
+  HeldByWindowsProgram(const HeldByWindowsProgram&) = delete;
+  HeldByWindowsProgram& operator=(const HeldByWindowsProgram&) = delete;
+  ~HeldByWindowsProgram() {
+    if (release_ >= 0) close(release_);  // its standard input ends: it lets go and ends
+    if (holding_) holding_->Wait();
+  }
+  bool held() const { return held_; }
+
+ private:
+  std::optional<kit::Child> holding_;
+  int release_ = -1;
+  bool held_ = false;
+};
 
 // What the console of the program under test shows of code page 437 console bytes, on every
 // host: each byte as its character in UTF-8, line ends kept, the bell only for a terminal or a

@@ -181,30 +181,14 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
       {"Ranking.Asc", FailedAt(0, "", "Permission denied")},
       {"users.bbs", std::string(kOpening) + ReportLine("Permission denied")},
   };
-  fs::path holder = fs::path(ProgramCommand().back()).parent_path() / "hold_file.exe";
   for (const auto& [held, console] : cases) {
     SCOPED_TRACE(held);
-    int toHolder[2], fromHolder[2];
-    ASSERT_EQ(pipe(toHolder), 0);
-    ASSERT_EQ(pipe(fromHolder), 0);
-    const char* file = held;  // a structured binding is no variable a lambda may capture
-    Child holding("the Windows holder", [&] {
-      dup2(toHolder[0], STDIN_FILENO);
-      dup2(fromHolder[1], STDOUT_FILENO);
-      close(toHolder[1]);
-      close(fromHolder[0]);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      execlp("wine", "wine", holder.c_str(), file, static_cast<char*>(nullptr));
-    });
-    close(toHolder[0]);
-    close(fromHolder[1]);
-    char said[8] = {};
-    ASSERT_GT(read(fromHolder[0], said, 4), 0);
-    ASSERT_STREQ(said, "held");
-    RunResult run = RunGaldern(dir);
-    close(toHolder[1]);
-    close(fromHolder[0]);
-    holding.Wait();
+    RunResult run;
+    {
+      HeldByWindowsProgram holder(dir.path(), held);
+      ASSERT_TRUE(holder.held());
+      run = RunGaldern(dir);
+    }
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(console));
     EXPECT_THAT(run.errors, ::testing::StartsWith("galdern: " + std::string(held) + ": "));
