@@ -6,7 +6,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -133,7 +132,8 @@ bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
   auto deadline = std::chrono::steady_clock::now() + patience;
   while (!attempt()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kLockRetryInterval);
+    // Sleep rather than the thread library's wait, whose timer needs Windows Vista.
+    Sleep(static_cast<DWORD>(kLockRetryInterval.count()));
   }
   return true;
 }
