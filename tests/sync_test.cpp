@@ -31,7 +31,7 @@ TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
                     const std::string& before = "") {
   std::string trace = (dir.path().parent_path() / (dir.path().filename().string() + ".trace"));
   std::string script = before + Traced(std::string("-y -e trace=") + kSyncCalls +
-                                           (inject.empty() ? "" : " -e inject=fsync:" + inject),
+                                           (inject.empty() ? "" : " -e inject=" + inject),
                                        trace);
   RunResult run = RunGaldern(
       dir, {.shell = before.empty()
@@ -46,19 +46,32 @@ TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
   return traced;
 }
 
-// "fsync(4</tmp/x/Ranking.Asc>) = 0" as "fsync Ranking.Asc = 0": the call, the last part of its
-// path ("." for the BBS directory itself) and its result.
+// "fsync(4</tmp/x/Ranking.Asc>) = 0" as "fsync Ranking.Asc = 0", and
+// "sync_file_range(4</tmp/x/Ranking.Asc>, 0, 0, SYNC_FILE_RANGE_WRITE) = 0" as
+// "sync_file_range Ranking.Asc = 0": the call, the last part of its path ("." for the BBS
+// directory itself) and its result.
 std::vector<std::string> Calls(const TracedRun& traced, const BbsDir& dir) {
   std::vector<std::string> calls;
   for (const std::string& line : traced.syncs) {
-    std::size_t open = line.find('<'), close = line.find(">)");
-    if (open == std::string::npos || close == std::string::npos) {
+    std::size_t open = line.find('<');
+    std::size_t close = open == std::string::npos ? open : line.find('>', open);
+    std::size_t result = line.rfind(") = ");
+    if (close == std::string::npos || result == std::string::npos) {
       calls.push_back(line);
       continue;
     }
     fs::path path = line.substr(open + 1, close - open - 1);
     std::string name = path == dir.path() ? "." : path.filename().string();
-    calls.push_back(line.substr(0, line.find('(')) + " " + name + line.substr(close + 2));
+    calls.push_back(line.substr(0, line.find('(')) + " " + name + line.substr(result + 1));
+  }
+  return calls;
+}
+
+// The calls that put data on the disk, without the writeback hints that come before them.
+std::vector<std::string> Syncs(const TracedRun& traced, const BbsDir& dir) {
+  std::vector<std::string> calls;
+  for (std::string& call : Calls(traced, dir)) {
+    if (!call.starts_with("sync_file_range ")) calls.push_back(std::move(call));
   }
   return calls;
 }
@@ -71,16 +84,45 @@ TEST(SyncTest, EachReportAndTheFolderOfANewOneArePutOnTheDisk) {
   TracedRun first = RunTraced(dir);
   EXPECT_EQ(first.run.status, 0);
   EXPECT_THAT(
-      Calls(first, dir),
+      Syncs(first, dir),
       ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0", "fsync Ranking.Ans = 0",
                              "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0"))
       << "no file system's sync: it would wait for other programs' data";
   TracedRun again = RunTraced(dir);
   EXPECT_EQ(again.run.status, 0);
-  EXPECT_THAT(Calls(again, dir),
+  EXPECT_THAT(Syncs(again, dir),
               ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync Ranking.Ans = 0",
                                      "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0"))
       << "reports already there: their folder's entries are on the disk";
+}
+
+// The writeback of every kept file is started before the first fsync, so that a journal can take
+// them together; a file system that refuses the hint changes nothing but that.
+TEST(SyncTest, EveryWritebackStartsBeforeTheFirstFsync) {
+  SKIP_UNDER_WINE();
+  if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  const std::vector<std::string> syncs = {"fsync Ranking.Asc = 0", "fsync . = 0",
+                                          "fsync Ranking.Ans = 0", "fsync Inicial.Asc = 0",
+                                          "fsync Inicial.Ans = 0"};
+  for (const char* refusal : {"", "sync_file_range:error=EINVAL", "sync_file_range:error=ENOSYS",
+                              "sync_file_range:error=ESPIPE"}) {
+    SCOPED_TRACE(refusal);
+    for (const char* report : kReports) fs::remove(dir / report);
+    TracedRun traced = RunTraced(dir, refusal);
+    EXPECT_EQ(traced.run.status, 0);
+    EXPECT_EQ(traced.run.errors, "");
+    std::vector<std::string> calls = Calls(traced, dir);
+    ASSERT_EQ(calls.size(), 2 * syncs.size()) << ::testing::PrintToString(calls);
+    for (std::size_t i = 0; i < syncs.size(); ++i) {
+      // The same files, in the same order: each hint names the file its fsync puts on the disk.
+      std::string hinted = calls[i], synced = syncs[i];
+      EXPECT_EQ(hinted.substr(0, hinted.rfind(" = ")),
+                "sync_file_range" + synced.substr(5, synced.rfind(" = ") - 5));
+      EXPECT_EQ(calls[syncs.size() + i], synced);
+    }
+  }
 }
 
 // A write-back error fails the run, named as every other line names its report. A file system
@@ -117,7 +159,7 @@ TEST(SyncTest, AWriteBackErrorIsADeviceError) {
     BbsDir dir;
     LayOut(dir, c.config);
     if (!c.config.outputDir.empty()) fs::create_directory(dir / "TXT");
-    TracedRun traced = RunTraced(dir, std::string("error=") + c.inject);
+    TracedRun traced = RunTraced(dir, std::string("fsync:error=") + c.inject);
     EXPECT_EQ(traced.run.status, 2);
     EXPECT_EQ(MaskLocations(traced.run.console),
               AsShown(CompleteConsole(c.config.outputDir) + ReportLine("Device I/O error")));
@@ -131,7 +173,7 @@ TEST(SyncTest, AFileThatCannotBeSyncedNeedNotBe) {
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
-  TracedRun traced = RunTraced(dir, "error=EINVAL");
+  TracedRun traced = RunTraced(dir, "fsync:error=EINVAL");
   EXPECT_EQ(traced.run.status, 0);
   EXPECT_EQ(traced.run.errors, "");
 }
@@ -193,11 +235,11 @@ TEST(SyncTest, AReportOnAnotherFileSystemIsPutOnItsDisk) {
   ASSERT_NE(traced.run.status, 99);
   EXPECT_EQ(traced.run.status, 0);
   EXPECT_THAT(
-      Calls(traced, dir),
+      Syncs(traced, dir),
       ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0", "fsync Ranking.Ans = 0",
                              "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0", "fsync other = 0"));
   // Made afresh on the new tmpfs, after the four reports (the BBS folder's are there by now).
-  traced = RunTraced(dir, "error=EIO:when=5", mount);
+  traced = RunTraced(dir, "fsync:error=EIO:when=5", mount);
   EXPECT_EQ(traced.run.status, 2) << "the second file system's error counts";
   EXPECT_THAT(traced.run.console, HasSubstr("Device I/O error in module GALDERN "));
 }

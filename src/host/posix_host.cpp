@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_errors.h"
 #include "host/console_utf8.h"
+#include "host/host_errors.h"
 #include "host/posix_interrupter.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"
@@ -142,6 +142,14 @@ class ConsoleOutput {
   std::optional<bool> outputAtOnce_, errorAtOnce_;
 };
 
+void StartWriteback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;  // no such call here: the fsyncs alone
+#endif
+}
+
 // Descriptors of what the run wrote, kept past the reports' close: each report file, and the
 // directory of each report the run created, for its new entry. The end of the run puts exactly
 // these on the disk, through the descriptors, without opening any file by name again; a sync of
@@ -169,6 +177,10 @@ class SyncList {
   void SyncAll(SourceLocation where) {
     std::vector<Kept> kept = std::move(kept_);
     kept_.clear();
+    // The writeback of every file starts first, so that a journal takes them all in one or two
+    // commits instead of one each; only a hint, whose refusal (EINVAL, ENOSYS, ESPIPE: a file
+    // system or a file without it) changes nothing: the checked fsyncs decide.
+    for (const Kept& one : kept) StartWriteback(one.fd.get());
     for (const Kept& one : kept) {
       // Files that cannot be synced (proc, some FUSE mounts) need not be. A read-only file
       // system is no such excuse: these files were just written there, so it turned read-only
