@@ -53,6 +53,9 @@ class DelegatingHost : public Host {
   ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
     return real_->ProbeForReading(name, where);
   }
+  WriteProbe ProbeForWriting(std::string_view name, SourceLocation where) override {
+    return real_->ProbeForWriting(name, where);
+  }
   std::string WorkingDirectory() override { return real_->WorkingDirectory(); }
   std::vector<NameChoice> Namesakes(std::string_view name) override {
     return real_->Namesakes(name);

@@ -66,6 +66,9 @@ class MemoryHost final : public Host {
   ReadProbe ProbeForReading(std::string_view name, SourceLocation) override {
     return {files.contains(name), std::string(name), ""};
   }
+  WriteProbe ProbeForWriting(std::string_view name, SourceLocation) override {
+    return {std::string(name), files.contains(name), {}};
+  }
   std::string WorkingDirectory() override { return "/memory"; }
   std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
   void WriteToConsole(std::string_view) override {}

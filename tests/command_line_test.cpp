@@ -41,7 +41,8 @@ TEST(CommandLineTest, TheUsageTellsTheExitStatusesAsRunsEnd) {
   const std::string usage = help.console;
   ASSERT_TRUE(std::regex_search(usage, said,
                                 std::regex("Exit status: ([0-9]) all four files written; ([0-9]) "
-                                           "users.bbs is missing; ([0-9]) a failure report")))
+                                           "users.bbs is missing or unreadable; ([0-9]) a\r\n"
+                                           "failure report")))
       << usage;
   BbsDir complete, missing, failing;
   LayOut(complete, {"", "", "X"});
@@ -52,13 +53,17 @@ TEST(CommandLineTest, TheUsageTellsTheExitStatusesAsRunsEnd) {
   EXPECT_EQ(std::to_string(RunGaldern(failing).status), said[3].str());
 }
 
-TEST(CommandLineTest, AnyOtherCommandLineIsIgnored) {
-  for (const char* arguments : {"-H", "-h x", "--help --version", "/h", "x"}) {
+// Any other command line is ignored, and named, so that a sysop who typed an option learns that
+// the night ran as ever.
+TEST(CommandLineTest, AnyOtherCommandLineIsIgnoredAndNamed) {
+  for (const char* arguments : {"-H", "-h x", "--help --version", "/h", "x", "--dry-runs"}) {
     BbsDir dir;
     LayOut(dir, {"", "", "X"});
     RunResult run = RunGaldern(dir, {.shell = std::string("eval \"$GALDERN ") + arguments + "\""});
     EXPECT_EQ(run.status, 0) << arguments;
     EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << arguments;
+    EXPECT_EQ(run.errors, std::string("galdern: the command line is ignored: ") + arguments + "\n");
+    EXPECT_TRUE(dir.Has("Inicial.Ans")) << arguments;
   }
 }
 

@@ -19,10 +19,6 @@ namespace {
 
 bool HasStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The sample BBS, with yesterday's Ranking.Asc.
 class LockWaitTest : public ::testing::Test {
  protected:

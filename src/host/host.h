@@ -65,6 +65,14 @@ struct ReadProbe {
   std::string reason;
 };
 
+// Where a report would be written: the name the host would open, whether a file is there now
+// (which writing would replace) and, when it is, which file.
+struct WriteProbe {
+  std::string hostName;
+  bool present = false;
+  FileIdentity identity;
+};
+
 // Entries that one part of a name matches without regard to letter case: the one the host uses
 // and the ones it passes over, each as a path.
 struct NameChoice {
@@ -117,6 +125,12 @@ class Host {
   // well be there. Leaves nothing open or changed.
   virtual ReadProbe ProbeForReading(std::string_view name,
                                     SourceLocation where = SourceLocation::current()) = 0;
+  // Where OpenForWriting would write, for a dry run, creating, changing and locking nothing.
+  // Raises as OpenForWriting would where the way to it fails (a folder that is not there, a
+  // link that is not followed, a bad name) or the file, or the folder of a new one, may not be
+  // written.
+  virtual WriteProbe ProbeForWriting(std::string_view name,
+                                     SourceLocation where = SourceLocation::current()) = 0;
   // The directory the program runs in, as the system names it; "." when it cannot tell.
   virtual std::string WorkingDirectory() = 0;
   // Every part of the name, a directory on the way or the file itself, that more than one entry

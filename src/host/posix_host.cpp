@@ -434,6 +434,28 @@ class PosixHost final : public Host {
     return {true, path, ""};
   }
 
+  WriteProbe ProbeForWriting(std::string_view name, SourceLocation where) override {
+    CheckUsable(name, where);
+    OpenedPath found = Walk(name, O_PATH);
+    const std::string& path = found.path;
+    auto fail = [&](int error, std::string reason = {}) {
+      RaiseFailure(FailureForHostError(error, HostAccess::kOpenOutput), where,
+                   {path, reason.empty() ? std::strerror(error) : reason});
+    };
+    if (found.listing) {
+      RaiseHostError(found.error, HostAccess::kOpenOutput, where, path, kListing);
+    }
+    if (!found.file && !found.absent) fail(found.error, ReasonFor(found));
+    // The access the open would be refused: the file's, or its folder's for a new entry.
+    if (found.absent) {
+      if (faccessat(found.Folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
+      return {path, false, {}};
+    }
+    if (S_ISDIR(found.info.st_mode)) fail(EISDIR);
+    if (faccessat(found.Folder(), found.entry.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+    return {path, true, IdentityOf(found.info)};
+  }
+
   std::string WorkingDirectory() override {
     std::vector<char> name(4096);
     while (getcwd(name.data(), name.size()) == nullptr) {

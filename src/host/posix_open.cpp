@@ -328,6 +328,7 @@ OpenedPath OpenPath(std::string_view name, int flags, uid_t self, bool findNames
     auto done = [&](OpenedPath opened) {
       opened.path = std::move(at.spelled);
       if (opened.file) opened.folder = std::move(at.heldDir);
+      opened.entry = at.name;
       opened.namesakes = std::move(walk.namesakes);
       return opened;
     };
@@ -338,7 +339,12 @@ OpenedPath OpenPath(std::string_view name, int flags, uid_t self, bool findNames
     }
     OpenedPath opened;
     if (!at.present) {
-      if (!(flags & O_CREAT)) return done(OpenFailed(ENOENT));
+      if (!(flags & O_CREAT)) {
+        OpenedPath absent = OpenFailed(ENOENT);
+        absent.absent = true;
+        absent.folder = std::move(at.heldDir);
+        return done(std::move(absent));
+      }
       opened.file = Fd(openat(at.dir(), at.name.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666));
       if (!opened.file && errno == EEXIST) continue;  // made by another in the meantime
       if (!opened.file || fstat(opened.file.get(), &opened.info) != 0) {

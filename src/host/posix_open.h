@@ -48,13 +48,16 @@ struct OpenedPath {
   int error = 0;
   std::string refusal;
   bool listing = false;
+  bool absent = false;  // ENOENT for the last part alone: its folder is there (folder)
   // A regular file that a lease holder has not given back yet (error EWOULDBLOCK).
   bool leased = false;
   // For a file that the open created: its directory, open for reading, so that the new entry
   // can be put on the disk; empty when the directory may not be read.
   Fd createdIn;
-  // The folder the walk found the file in (O_PATH); empty for the current directory.
+  // The folder the walk found the file in (O_PATH; empty for the current directory), and the
+  // file's name there: where its links led, not the name as given.
   Fd folder;
+  std::string entry;
   int Folder() const { return folder ? folder.get() : AT_FDCWD; }
   // With findNamesakes: every part that several entries of its directory match without regard to
   // letter case, as far as the walk came.

@@ -398,6 +398,34 @@ class Win32Host final : public Host {
     return {true, path, ""};
   }
 
+  WriteProbe ProbeForWriting(std::string_view name, SourceLocation where) override {
+    if (auto fault = NameFault(std::string(name))) {
+      RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
+    }
+    const std::wstring wide = WideName(name);
+    const std::string path = Utf8Of(wide);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND)
+        RaiseHostError(error, HostAccess::kOpenOutput, where, path);
+      return {path, false, {}};
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      RaiseHostError(ERROR_ACCESS_DENIED, HostAccess::kOpenOutput, where, path);
+    }
+    // No access asked: the file is neither opened for writing nor held against others.
+    HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+    DWORD error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!known) RaiseHostError(error, HostAccess::kOpenOutput, where, path);
+    return {path, true, IdentityOf(info)};
+  }
+
   std::string WorkingDirectory() override {
     DWORD length = GetCurrentDirectoryW(0, nullptr);
     std::wstring name(length, L'\0');

@@ -1,16 +1,25 @@
 // The command line: ignored by a run, but for a request for the usage text or the version,
-// which is answered without opening, creating or changing any file.
+// which is answered without opening, creating or changing any file, and for a dry run.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace galdern {
 
-// The text to print instead of running, when the arguments (after the program's name) are
-// exactly "--help" or "--version"; nothing for any other command line. Its lines end in CR LF,
-// as every console line does.
-std::optional<std::string> CommandLineAnswer(std::span<const char* const> arguments);
+struct CommandLine {
+  // The text to print instead of running, for a command line of exactly "--help" (or "-h", or
+  // "/?") or "--version". Its lines end in CR LF, as every console line does.
+  std::optional<std::string> answer;
+  // "--dry-run" among the words: the whole night, with every report written nowhere.
+  bool dryRun = false;
+  // The words that change nothing, each as given, for the line that names them.
+  std::vector<std::string> ignored;
+};
+
+// What the arguments (after the program's name) ask for.
+CommandLine ReadCommandLine(std::span<const char* const> arguments);
 
 }  // namespace galdern

@@ -87,6 +87,16 @@ Diagnostic DiagnosticLine(std::string_view subject, const FailureDetail& detail)
   return line;
 }
 
+Diagnostic IgnoredWordsNotice(const std::vector<std::string>& words) {
+  Diagnostic line = Started();
+  Add(line, "the command line is ignored:");
+  for (const std::string& word : words) {
+    Add(line, " ");
+    Add(line, word, true);
+  }
+  return line;
+}
+
 Diagnostic NamesakeWarning(std::string_view subject, const NameChoice& choice) {
   Diagnostic line = Started();
   Add(line, subject);

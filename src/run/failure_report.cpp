@@ -17,7 +17,7 @@ namespace {
 // Append new files at the end so that the numbers in old reports keep their meaning. Some files
 // here make no failing call (win32_errors.cpp, main.cpp): their numbers stay, so that every
 // later file keeps its own.
-constexpr std::array<std::string_view, 18> kSourceFiles{{
+constexpr std::array<std::string_view, 19> kSourceFiles{{
     "src/run/run.cpp",
     "src/input/site_settings.cpp",
     "src/input/user_file.cpp",
@@ -36,6 +36,7 @@ constexpr std::array<std::string_view, 18> kSourceFiles{{
     "src/main.cpp",
     "src/output/report_page.cpp",
     "src/output/report_pass.cpp",
+    "src/run/dry_run.cpp",
 }};
 
 // True when path ends in the part known, at a separator; "\\" counts as "/". Allocates
