@@ -30,12 +30,16 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
                 AsShown("Ranking.Asc\r\n" + ReportLine("Bad file name")));
   EXPECT_EQ(std::count(run.console.begin(), run.console.end(), '\n'), 7) << "no forged line";
   EXPECT_EQ(run.console.find('\x07'), std::string::npos);
-  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  // The setting is named as no DOS name, and then as the report's name.
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
   // The log receives one line, its CR and LF as pictures, in UTF-8, with the host's line end
   // and its words for the name.
+  const std::string end = UnderWine() ? "\r\n" : "\n";
   EXPECT_EQ(run.rawErrors,
-            "galdern: " + shown + "Ranking.Asc: " +
-                (UnderWine() ? "Invalid name\r\n" : "a byte that DOS file names may not hold\n"));
+            "galdern: Config.Ra: 1289 bytes, but its report folder \"" + shown +
+                "\" holds bytes that no DOS name holds: is it from another version?" + end +
+                "galdern: " + shown + "Ranking.Asc: " +
+                (UnderWine() ? "Invalid name" : "a byte that DOS file names may not hold") + end);
 }
 
 // A code page letter of a setting reaches the log as its UTF-8 character; the name the host

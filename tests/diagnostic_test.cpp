@@ -51,6 +51,8 @@ TEST(DiagnosticTest, EveryFailedRunNamesItsFileAndTheReason) {
        {"A+B\\", "", "X"},
        none,
        2,
+       "galdern: Config.Ra: 1289 bytes, but its report folder \"A+B\\\" holds bytes that no DOS "
+       "name holds: is it from another version?\n"
        "galdern: A+B\\Ranking.Asc: a byte that DOS file names may not hold",
        "galdern: A+B\\Ranking.Asc",
        true},

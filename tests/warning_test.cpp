@@ -122,6 +122,68 @@ TEST(WarningTest, AConfigRaTooShortForItsFieldsIsNamed) {
   }
 }
 
+// A Config.Ra long enough for its settings, whose settings look like no configuration (a file
+// of another release, of another kind, of nothing), is named with what was read; the run goes
+// on as ever. The sample's and a real BBS's raise no line.
+TEST(WarningTest, AConfigRaOfAnotherLayoutIsNamed) {
+  const std::string sample = kit::EncodeConfig({"TXT\\", "", "Mi BBS"});
+  std::string random(4096, '\0');
+  std::uint32_t seed = 2026;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  std::string text;
+  while (text.size() < 4096) text += "[General]\r\nBBSName=Mi BBS\r\nUserDir=C:\\RA\\MSG\r\n";
+  struct Case {
+    const char* situation;
+    std::string bytes;
+    std::string said;  // after "galdern: Config.Ra: "
+  };
+  const Case cases[] = {
+      {"the sample", sample, ""},
+      {"the sample 40 bytes further on", std::string(40, '\0') + sample,
+       "1329 bytes, but its report folder, user folder, BBS name and system directory are all "
+       "empty: is it from another version?"},
+      {"zeros", std::string(2048, '\0'),
+       "2048 bytes, but its report folder, user folder, BBS name and system directory are all "
+       "empty: is it from another version?"},
+      {"a text file", text, "?"},
+      {"random bytes", random, "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    fs::create_directory(dir / "txt");
+    LayOut(dir, {"", "", "X"});
+    dir.Write("Config.Ra", c.bytes);
+    RunResult run = RunGaldern(dir);
+    std::string first = run.errors.substr(0, run.errors.find('\n') + 1);
+    if (c.said.empty()) {
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.status, 0);
+    } else if (c.said == "?") {  // what is read depends on the bytes: the line's form
+      EXPECT_THAT(first,
+                  ::testing::StartsWith("galdern: Config.Ra: " + std::to_string(c.bytes.size()) +
+                                        " bytes, but its "));
+      EXPECT_THAT(first, ::testing::EndsWith(": is it from another version?\n"));
+    } else {
+      EXPECT_EQ(first, "galdern: Config.Ra: " + c.said + "\n");
+      EXPECT_EQ(run.status, 0);
+    }
+  }
+}
+
+TEST(WarningTest, ARealBbssConfigRaRaisesNoLine) {
+  const fs::path real = GALDERN_REAL_BBS_DIR;
+  if (!fs::exists(real / "CONFIG.RA")) GTEST_SKIP() << "no real BBS data at " << real;
+  BbsDir dir;
+  fs::create_directories(dir / "ANSI");
+  fs::create_directories(dir / "MSG");
+  fs::copy_file(real / "CONFIG.RA", dir / "CONFIG.RA");  // a scratch copy
+  dir.Write("MSG/USERS.BBS", kit::EncodeUserFile(kit::GoldenUsers()));
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+}
+
 // A user file that ends inside a record is read as its whole records; the bytes after them are
 // named, with the file as every line names it.
 TEST(WarningTest, AUserFileThatEndsInsideARecordIsNamed) {

@@ -1,5 +1,7 @@
 #include "base/dos_names.h"
 
+#include <algorithm>
+
 namespace galdern::dos_names {
 
 std::string AsciiLowered(std::string_view name) {
@@ -54,6 +56,17 @@ std::string_view DirectoryPart(std::string_view name) {
     if (IsSeparator(name[end - 1])) return name.substr(0, end);
   }
   return {};
+}
+
+bool IsNameByte(char c) {
+  if (static_cast<unsigned char>(c) < 0x20) return false;
+  constexpr std::string_view kRefused = "*?\"+,;<=>[]|:";
+  return kRefused.find(c) == std::string_view::npos;
+}
+
+bool HoldsOnlyNameBytes(std::string_view name) {
+  if (HasDrive(name)) name.remove_prefix(2);
+  return std::all_of(name.begin(), name.end(), IsNameByte);
 }
 
 }  // namespace galdern::dos_names

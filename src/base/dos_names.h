@@ -22,6 +22,13 @@ std::string AsciiLowered(std::string_view name);
 // two separators.
 bool SameDosName(std::string_view a, std::string_view b);
 
+// A byte that a DOS name may hold: none below 0x20, and none of * ? " + , ; < = > [ ] | or a
+// colon (a drive's colon comes before the name).
+bool IsNameByte(char c);
+// Whether every byte of a name, after its drive ("C:"), is one a DOS name may hold; the
+// separators are.
+bool HoldsOnlyNameBytes(std::string_view name);
+
 // "C:" and what follows: a name on a drive.
 bool HasDrive(std::string_view name);
 // "C:\" and what follows: a name from a drive's root.

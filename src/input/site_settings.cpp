@@ -1,7 +1,9 @@
 #include "input/site_settings.h"
 
+#include <algorithm>
 #include <array>
 
+#include "base/dos_names.h"
 #include "input/config_format.h"
 #include "input/counted_text.h"
 
@@ -52,6 +54,37 @@ SiteSettings ReadSiteSettings(Host& host) {
   settings.tooShort = SettingsPastEnd(settings.sourceLength);
   config->Close();
   return settings;
+}
+
+const std::string& SettingText(const SiteSettings& settings, Setting setting) {
+  switch (setting) {
+    case Setting::kOutputDir:
+      return settings.outputDir;
+    case Setting::kUserDir:
+      return settings.userDir;
+    case Setting::kBbsName:
+      return settings.bbsName;
+    case Setting::kSystemDir:
+      break;
+  }
+  return settings.systemDir;
+}
+
+std::optional<OddSettings> FindOddSettings(const SiteSettings& settings) {
+  if (!settings.source || !settings.tooShort.empty()) return std::nullopt;
+  using Kind = OddSettings::Kind;
+  if (settings.outputDir.empty() && settings.userDir.empty() && settings.bbsName.empty() &&
+      settings.systemDir.empty()) {
+    return OddSettings{Kind::kAllEmpty};
+  }
+  for (Setting folder : {Setting::kOutputDir, Setting::kUserDir, Setting::kSystemDir}) {
+    const std::string& text = SettingText(settings, folder);
+    if (!dos_names::HoldsOnlyNameBytes(text)) return OddSettings{Kind::kNoName, folder};
+    if (!text.empty() && std::none_of(text.begin(), text.end(), dos_names::IsSeparator)) {
+      return OddSettings{Kind::kNoSeparator, folder};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace galdern

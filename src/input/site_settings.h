@@ -34,6 +34,20 @@ struct SiteSettings {
   std::vector<ShortSetting> tooShort;  // in the order of Setting; empty for a whole file
 };
 
+// What makes the settings of a file long enough for them look like no configuration at all, as
+// those of a file of another layout do (another release of the BBS package, a text file, random
+// bytes): all four empty, a folder that holds a byte no DOS name holds, or a folder with no
+// separator. Judged by what they hold, never by the file's size.
+struct OddSettings {
+  enum class Kind { kAllEmpty, kNoName, kNoSeparator };
+  Kind kind;
+  Setting setting = Setting::kOutputDir;  // the folder, for kNoName and kNoSeparator
+};
+std::optional<OddSettings> FindOddSettings(const SiteSettings& settings);
+
+// The text of one setting.
+const std::string& SettingText(const SiteSettings& settings, Setting setting);
+
 // Reads the settings from the configuration file in the current directory. A missing file reads
 // as an empty one: all four settings are empty. Nothing is written or created.
 SiteSettings ReadSiteSettings(Host& host);

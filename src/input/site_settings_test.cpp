@@ -109,6 +109,44 @@ TEST_F(SiteSettingsTest, ADirectoryOfThatNameIsAnAccessError) {
   EXPECT_EQ(kit::FailureOf([&] { Read(); }), FailureCode::kPathFileAccessError);
 }
 
+// Settings that look like no configuration: judged by what they hold, each folder in turn.
+TEST(OddSettingsTest, EachKindOfOddSettingIsFoundInItsFolder) {
+  using Kind = OddSettings::Kind;
+  struct Case {
+    std::string outputDir, userDir, bbsName, systemDir;
+    std::optional<OddSettings> odd;
+  };
+  const Case cases[] = {
+      {"", "", "", "", OddSettings{Kind::kAllEmpty}},
+      {"", "", "Mi BBS", "", std::nullopt},
+      {"TXT\\", "MSG\\", "X", "C:\\RA\\", std::nullopt},
+      {"C:\\RA\\TXT\\", "", "", "", std::nullopt},
+      {"My Files/", "", "", "", std::nullopt},    // a space, the other separator
+      {"\x82t\x82\\", "", "", "", std::nullopt},  // a code page letter
+      {"TXT", "", "X", "", OddSettings{Kind::kNoSeparator, Setting::kOutputDir}},
+      {"TXT\\", "MSG", "X", "", OddSettings{Kind::kNoSeparator, Setting::kUserDir}},
+      {"TXT\\", "", "X", "C:", OddSettings{Kind::kNoSeparator, Setting::kSystemDir}},
+      {"T\x1FXT\\", "", "X", "", OddSettings{Kind::kNoName, Setting::kOutputDir}},
+      {"TXT\\", "M|SG\\", "X", "", OddSettings{Kind::kNoName, Setting::kUserDir}},
+      {"TXT\\", "", "X", "C:\\R:A\\", OddSettings{Kind::kNoName, Setting::kSystemDir}},
+      {"TXT\\", "", "\x01\x02", "", std::nullopt},  // the name is no folder
+  };
+  for (const Case& c : cases) {
+    SiteSettings settings{c.outputDir, c.userDir, c.bbsName, c.systemDir, FileIdentity{}, "", 1289};
+    std::optional<OddSettings> odd = FindOddSettings(settings);
+    SCOPED_TRACE(kit::Readable(c.outputDir + "|" + c.userDir + "|" + c.systemDir));
+    ASSERT_EQ(odd.has_value(), c.odd.has_value());
+    if (odd) {
+      EXPECT_EQ(odd->kind, c.odd->kind);
+      EXPECT_EQ(odd->setting, c.odd->setting);
+    }
+  }
+  // A missing or cut file has its lines of its own.
+  EXPECT_FALSE(FindOddSettings(SiteSettings{}));
+  SiteSettings cut{"", "", "", "", FileIdentity{}, "", 100, {{Setting::kOutputDir}}};
+  EXPECT_FALSE(FindOddSettings(cut));
+}
+
 TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {
   std::filesystem::path real = GALDERN_REAL_BBS_DIR "/CONFIG.RA";
   if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real BBS data at " << real;

@@ -154,6 +154,27 @@ Diagnostic ShortConfigWarning(const SiteSettings& settings) {
   return DiagnosticLine(kConfigFileName, {settings.sourceHostName, reason});
 }
 
+Diagnostic OddConfigWarning(const SiteSettings& settings, const OddSettings& odd) {
+  Diagnostic line =
+      DiagnosticLine(kConfigFileName,
+                     {settings.sourceHostName, std::to_string(settings.sourceLength) + " bytes, "});
+  std::string_view folder = SettingWords(odd.setting);
+  switch (odd.kind) {
+    case OddSettings::Kind::kAllEmpty:
+      Add(line, "but its report folder, user folder, BBS name and system directory are all empty");
+      break;
+    case OddSettings::Kind::kNoName:
+    case OddSettings::Kind::kNoSeparator:
+      Add(line, "but its " + std::string(folder.substr(folder.find(' ') + 1)) + " \"");
+      Add(line, SettingText(settings, odd.setting));  // from the file: shown inert
+      Add(line, odd.kind == OddSettings::Kind::kNoName ? "\" holds bytes that no DOS name holds"
+                                                       : "\" has no \\ to end a folder");
+      break;
+  }
+  Add(line, ": is it from another version?");
+  return line;
+}
+
 Diagnostic PartialRecordWarning(std::string_view subject, const std::string& hostName,
                                 std::uint64_t records, std::uint64_t leftOver) {
   std::string reason = Counted(records, "whole record") + " and " + Counted(leftOver, "byte") +

@@ -40,6 +40,9 @@ Diagnostic IgnoredWordsNotice(const std::vector<std::string>& words);
 // past its end are read as empty, the one its end cuts is read as far as the file goes.
 Diagnostic ShortConfigWarning(const SiteSettings& settings);
 
+// A Config.Ra whose settings look like no configuration, with what was read.
+Diagnostic OddConfigWarning(const SiteSettings& settings, const OddSettings& odd);
+
 // The warning for a user file that ends inside a record: the bytes after the last whole one.
 Diagnostic PartialRecordWarning(std::string_view subject, const std::string& hostName,
                                 std::uint64_t records, std::uint64_t leftOver);

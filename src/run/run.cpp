@@ -142,6 +142,8 @@ SiteSettings ReadSettings(Host& host, Channels& channels) {
   WarnOfNamesakes(host, kConfigFileName, kConfigFileName);
   // A truncated copy or a wrong file: its settings read as empty, the night goes on.
   if (!settings.tooShort.empty()) host.WriteDiagnostic(ShortConfigWarning(settings));
+  // A file of another layout: its settings are as read, but the sysop should hear of it.
+  if (auto odd = FindOddSettings(settings)) host.WriteDiagnostic(OddConfigWarning(settings, *odd));
   channels.ProtectInput(*settings.source);
   return settings;
 }
