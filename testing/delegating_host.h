@@ -70,6 +70,7 @@ class DelegatingHost : public Host {
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}
   Date Today() override { return date; }
+  bool OpensDriveNames() const override { return real_->OpensDriveNames(); }
 
  protected:
   Host& real() { return *real_; }

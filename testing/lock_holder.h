@@ -44,6 +44,7 @@ class Holder {
     close(ready[0]);
   }
   bool held() const { return held_; }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
 
  private:
   std::optional<Child> child_;  // killed and reaped with the holder
@@ -64,6 +65,7 @@ class LockHolder {
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
   bool held() const { return holder_.held(); }
+  pid_t pid() const { return holder_.pid(); }
 
  private:
   Holder holder_;

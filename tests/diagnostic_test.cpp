@@ -40,12 +40,29 @@ TEST(DiagnosticTest, EveryFailedRunNamesItsFileAndTheReason) {
        "galdern: E:\\BBS\\ANSI\\Ranking.Asc (ANSI/Ranking.Asc): No such file or directory",
        "galdern: E:\\BBS\\ANSI\\Ranking.Asc",
        true},
-      {"a drive that is not beneath the system directory",
+      {"a drive without a system directory",
        {"D:\\TXT\\", "", "X"},
        none,
        2,
-       "galdern: D:\\TXT\\Ranking.Asc: a DOS drive that this system does not have",
+       "galdern: D:\\TXT\\Ranking.Asc: D:\\TXT\\ is not beneath a system directory: Config.Ra "
+       "names none, so no drive is mapped",
        "galdern: D:\\TXT\\Ranking.Asc",
+       true},
+      {"a drive beside the system directory",
+       {"D:\\TXT\\", "", "X", "C:\\RA\\"},
+       none,
+       2,
+       "galdern: D:\\TXT\\Ranking.Asc: D:\\TXT\\ is not beneath the system directory C:\\RA\\, "
+       "the only drive that is mapped",
+       "galdern: D:\\TXT\\Ranking.Asc",
+       true},
+      {"a user file on a drive beside the system directory",
+       {"", "D:\\MSG\\", "X", "C:\\RA\\"},
+       none,
+       1,
+       "galdern: d:\\msg\\users.bbs: d:\\msg\\ is not beneath the system directory C:\\RA\\, "
+       "the only drive that is mapped",
+       "galdern: d:\\msg\\users.bbs",
        true},
       {"a byte the name rules reject",
        {"A+B\\", "", "X"},
@@ -118,10 +135,11 @@ TEST(DosNameTest, NamesThatLeaveTheSystemDirectoryAreNotWritten) {
   };
   const Case cases[] = {
       {"E:\\BBS\\..\\..\\outside\\",
-       "galdern: E:\\BBS\\..\\..\\outside\\Ranking.Asc: a DOS drive that this system does not "
-       "have"},
+       "galdern: E:\\BBS\\..\\..\\outside\\Ranking.Asc: E:\\BBS\\..\\..\\outside\\ is not "
+       "beneath the system directory E:\\BBS\\, the only drive that is mapped"},
       {"E:\\BBS\\TXT\\..\\..\\",
-       "galdern: E:\\BBS\\TXT\\..\\..\\Ranking.Asc: a DOS drive that this system does not have"},
+       "galdern: E:\\BBS\\TXT\\..\\..\\Ranking.Asc: E:\\BBS\\TXT\\..\\..\\ is not beneath "
+       "the system directory E:\\BBS\\, the only drive that is mapped"},
       {"\\\\server\\share\\",
        "galdern: \\\\server\\share\\Ranking.Asc: a network name, not a path of this system"},
   };

@@ -89,6 +89,34 @@ TEST_F(FailingRunTest, AReadOnlyReportFileIsAnAccessErrorForAnUnprivilegedUser) 
   EXPECT_FALSE(dir.Has("Inicial.Ans"));
 }
 
+// A report that its folder may not be made in: the line names the folder, since no file is
+// there to be refused.
+TEST_F(FailingRunTest, AFolderThatMayNotBeWrittenIsNamed) {
+  SKIP_UNDER_WINE();
+  const std::pair<const char*, std::string> cases[] = {
+      {"TXT\\",
+       "galdern: TXT\\Ranking.Asc (TXT/Ranking.Asc): Permission denied (the folder TXT "
+       "may not be written)\n"},
+      {"", "galdern: Ranking.Asc: Permission denied (the current folder may not be written)\n"},
+  };
+  for (const auto& [outputDir, line] : cases) {
+    SCOPED_TRACE(outputDir);
+    BbsDir bbs;
+    fs::create_directory(bbs / "TXT");
+    LayOut(bbs, {outputDir, "", "X"});
+    fs::permissions(std::string(outputDir).empty() ? bbs.path() : bbs / "TXT",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    RunResult run = RunGaldern(bbs, {.unprivileged = true});
+    fs::permissions(bbs.path(), fs::perms::all);
+    fs::permissions(bbs / "TXT", fs::perms::all);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(MaskLocations(run.console),
+              AsShown(FailedAt(0, outputDir, "Path/File access error")));
+    EXPECT_EQ(run.errors, line);
+  }
+}
+
 TEST_F(FailingRunTest, NamesThisHostCannotHave) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"Q:\\BBS\\", "Device unavailable"},  // a drive neither host has

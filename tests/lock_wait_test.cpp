@@ -34,8 +34,11 @@ class LockWaitTest : public ::testing::Test {
     return file == "users.bbs" ? std::string(kOpening) + ReportLine("Permission denied")
                                : FailedAt(0, "", "Permission denied");
   }
+  // The holder is named where the system says who it is (LockHolderNamedTest).
   static std::string HeldError(const std::string& file) {
-    return "galdern: " + file + ": locked by another program for 10 seconds\n";
+    return "galdern: " + file +
+           ": locked by another program( \\(pid [0-9]+, [^)]+\\))? for 10 "
+           "seconds\n";
   }
   // A run that met a lock held for good on file: it failed after the ten seconds and wrote
   // nothing under the lock.
@@ -43,7 +46,7 @@ class LockWaitTest : public ::testing::Test {
                          double within = 15) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(file)));
-    EXPECT_EQ(run.errors, HeldError(file));
+    EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError(file)));
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, within);
     EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
@@ -52,6 +55,39 @@ class LockWaitTest : public ::testing::Test {
   BbsDir dir;
   FileState users;
 };
+
+// A lock held past the patience names its holder where the system says who it is: a classic
+// lock by F_GETLK, a flock by the kernel's table of locks; an open-file-description lock names
+// no process, and the line is as it was.
+class LockHolderNamedTest : public LockWaitTest, public ::testing::WithParamInterface<LockKind> {};
+
+TEST_P(LockHolderNamedTest, TheHolderIsNamedWhereTheSystemSaysIt) {
+  kit::LockHolder holder(dir / "Ranking.Asc", 0, 0, std::chrono::milliseconds(60000), GetParam());
+  ASSERT_TRUE(holder.held());
+  RunResult run = RunWithin(dir, 40);
+  std::string program = kit::ReadFile("/proc/" + std::to_string(holder.pid()) + "/comm");
+  program.erase(program.find_last_not_of('\n') + 1);
+  EXPECT_EQ(run.status, 2);
+  std::string named = GetParam() == LockKind::kOpenFile
+                          ? ""
+                          : " (pid " + std::to_string(holder.pid()) + ", " + program + ")";
+  EXPECT_EQ(run.errors,
+            "galdern: Ranking.Asc: locked by another program" + named + " for 10 seconds\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, LockHolderNamedTest,
+                         ::testing::Values(LockKind::kFcntl, LockKind::kFlock, LockKind::kOpenFile),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case LockKind::kFcntl:
+                               return "fcntl";
+                             case LockKind::kFlock:
+                               return "flock";
+                             case LockKind::kOpenFile:
+                               break;
+                           }
+                           return "ofd";
+                         });
 
 struct RefusalCase {
   const char* file;
@@ -124,7 +160,7 @@ TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
     RunResult run = RunGaldern(dir, {.shell = Traced(inject), .watchdogMilliseconds = 60'000});
     double took = SecondsSince(start);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, HeldError("Ranking.Asc"));
+    EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError("Ranking.Asc")));
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 15);
   }

@@ -115,9 +115,10 @@ TEST_P(NasShareLockTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
     EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")));
-    EXPECT_EQ(run.errors,
-              "galdern: TXT\\Inicial.Asc (txt/Inicial.Asc): locked by another "
-              "program for 10 seconds\n");
+    // A holder on this machine is named; one on another host of the share would not be.
+    EXPECT_THAT(run.errors, ::testing::MatchesRegex(
+                                "galdern: TXT\\\\Inicial\\.Asc \\(txt/Inicial\\.Asc\\): locked by "
+                                "another program( \\(pid [0-9]+, [^)]+\\))? for 10 seconds\n"));
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 25);
     EXPECT_EQ(kit::ReadFile(dir / "share/txt/Inicial.Asc"), "old");

@@ -426,8 +426,10 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
   EXPECT_EQ(MaskLocations(run.console),
             AsShown(c.pass < 0 ? std::string(kOpening) + ReportLine("Permission denied")
                                : FailedAt(c.pass, "", "Permission denied")));
-  EXPECT_EQ(run.errors,
-            "galdern: " + std::string(c.file) + ": locked by another program for 10 seconds\n");
+  EXPECT_THAT(run.errors,
+              ::testing::MatchesRegex("galdern: " + std::string(c.file) +
+                                      ": locked by another program( \\(pid [0-9]+, [^)]+\\))? for "
+                                      "10 seconds\n"));
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 30);
   if (c.pass >= 0) {

@@ -156,6 +156,10 @@ class Host {
 
   // The local date, read anew at every call.
   virtual Date Today() = 0;
+
+  // Whether a name with a drive letter reaches the system's own drives (Windows), or only names
+  // beneath the system directory are mapped and every other drive name fails (POSIX).
+  virtual bool OpensDriveNames() const { return false; }
 };
 
 // The host of the machine the program runs on.

@@ -532,15 +532,18 @@ class PosixHost final : public Host {
     bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
     if (S_ISREG(info.st_mode) && !heldHere &&
         !LockFile(opened.file.get(), opened.Folder(), exclusive, wait)) {
-      RaiseLocked(request.access, where, path);
+      RaiseLocked(request.access, where, path, LockHolderOf(opened.file.get(), exclusive));
     }
     return std::make_unique<PosixFile>(opened.file.Release(), path, info, request.written,
                                        std::move(opened.createdIn), patience_.stall);
   }
 
-  [[noreturn]] void RaiseLocked(HostAccess access, SourceLocation where, const std::string& path) {
+  // holder: who holds the lock, where the system says it ("pid 4242, dosemu").
+  [[noreturn]] void RaiseLocked(HostAccess access, SourceLocation where, const std::string& path,
+                                const std::string& holder = {}) {
     RaiseFailure(FailureForHostError(EWOULDBLOCK, access), where,
-                 {path, "locked by another program for " + DescribeWait(patience_.lock)});
+                 {path, "locked by another program" + (holder.empty() ? "" : " (" + holder + ")") +
+                            " for " + DescribeWait(patience_.lock)});
   }
 
   // Walks to the name and opens it. The first walk to a name the run reads notes the namesakes

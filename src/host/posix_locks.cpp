@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -142,6 +145,63 @@ bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait) {
   auto byteRange = [&](bool block) { return fcntl(fd, block ? F_OFD_SETLKW : F_OFD_SETLK, &lock); };
   return TakeLock(byteRange, wait, ticks) && TakeLock(whole, wait, ticks);
 #endif
+}
+
+namespace {
+
+// The pid of another process whose lock of the file that fd holds is in the kernel's table of
+// locks (/proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"); 0 for none. Waiters
+// ("1: -> POSIX ...") hold nothing.
+pid_t HolderInLockTable(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return 0;
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  std::FILE* table = std::fopen("/proc/locks", "re");
+  if (table == nullptr) return 0;
+  pid_t holder = 0;
+  char line[256];
+  while (holder == 0 && std::fgets(line, sizeof line, table) != nullptr) {
+    char kind[16], mode[16], access[16], file[64];
+    long pid = 0;
+    if (std::strstr(line, "->") != nullptr) continue;
+    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %63s", kind, mode, access, &pid, file) != 5) {
+      continue;
+    }
+    if (pid > 0 && pid != getpid() && std::strcmp(file, device) == 0)
+      holder = static_cast<pid_t>(pid);
+  }
+  std::fclose(table);
+  return holder;
+}
+
+// The program's name, as the kernel keeps it (its first 15 bytes).
+std::string ProgramOf(pid_t pid) {
+  std::FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re");
+  if (comm == nullptr) return {};
+  char name[64] = {};
+  bool read = std::fgets(name, sizeof name, comm) != nullptr;
+  std::fclose(comm);
+  std::string program = read ? name : "";
+  if (!program.empty() && program.back() == '\n') program.pop_back();
+  return program;
+}
+
+}  // namespace
+
+std::string LockHolderOf(int fd, bool exclusive) {
+  struct flock asked = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
+  pid_t holder = 0;
+  // A classic lock names its process; an open-file-description lock names none (-1).
+  if (fcntl(fd, F_GETLK, &asked) == 0 && asked.l_type != F_UNLCK && asked.l_pid > 0 &&
+      asked.l_pid != getpid()) {
+    holder = asked.l_pid;
+  }
+  if (holder == 0) holder = HolderInLockTable(fd);
+  if (holder == 0) return {};
+  std::string program = ProgramOf(holder);
+  return "pid " + std::to_string(holder) + (program.empty() ? "" : ", " + program);
 }
 
 void UnlockFile(int fd) {

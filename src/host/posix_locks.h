@@ -48,6 +48,12 @@ struct LockWait {
 };
 bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait);
 
+// Who holds a lock that refuses fd's request (exclusive or shared), where the system says it:
+// "pid 4242, dosemu", from F_GETLK or the kernel's table of locks; empty where no holder is
+// known (an open-file-description lock names no process, another host's lock on a share none
+// of this machine).
+std::string LockHolderOf(int fd, bool exclusive);
+
 // Lets go of both locks, before a copy of the descriptor (kept for the end-of-run sync) could
 // keep them past the file's close.
 void UnlockFile(int fd);

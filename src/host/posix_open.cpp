@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "base/dos_names.h"
@@ -295,6 +296,17 @@ Location Locate(int base, Name name, Walk& walk, std::string shown) {
   return here;  // not reached: the last part returns
 }
 
+// "Permission denied (the folder TXT may not be written)", for a file that the folder it would be
+// made in refused.
+std::string FolderRefusal(const Location& at) {
+  std::size_t slash = at.spelled.rfind('/');
+  std::string folder =
+      slash == std::string::npos ? "" : at.spelled.substr(0, std::max<std::size_t>(slash, 1));
+  return std::string(std::strerror(EACCES)) + " (" +
+         (folder.empty() ? std::string("the current folder") : "the folder " + folder) +
+         " may not be written)";
+}
+
 OpenedPath OpenFailed(int error, std::string refusal = {}) {
   OpenedPath failed;
   failed.error = error;
@@ -347,6 +359,8 @@ OpenedPath OpenPath(std::string_view name, int flags, uid_t self, bool findNames
       }
       opened.file = Fd(openat(at.dir(), at.name.c_str(), flags | O_EXCL | O_NOFOLLOW, 0666));
       if (!opened.file && errno == EEXIST) continue;  // made by another in the meantime
+      // No file is there to refuse: the folder refused a new entry, and is named.
+      if (!opened.file && errno == EACCES) return done(OpenFailed(EACCES, FolderRefusal(at)));
       if (!opened.file || fstat(opened.file.get(), &opened.info) != 0) {
         return done(OpenFailed(errno));
       }

@@ -472,6 +472,8 @@ class Win32Host final : public Host {
     }
   }
 
+  bool OpensDriveNames() const override { return true; }
+
   Date Today() override {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -58,4 +58,15 @@ std::string SystemDirectory::LocalName(std::string_view name) const {
   return std::string(rest);
 }
 
+std::string SystemDirectory::WhyUnmapped(std::string_view name) const {
+  std::string_view folder = dos_names::DirectoryPart(name);
+  std::string named(folder.empty() ? name : folder);
+  if (prefix_.empty()) {
+    return named +
+           " is not beneath a system directory: Config.Ra names none, so no drive is mapped";
+  }
+  return named + " is not beneath the system directory " + prefix_ +
+         ", the only drive that is mapped";
+}
+
 }  // namespace galdern

@@ -20,6 +20,11 @@ class SystemDirectory {
   // first), otherwise name itself.
   std::string LocalName(std::string_view name) const;
 
+  // Why a drive name that LocalName leaves as it is reaches no drive, on a host where only names
+  // beneath the system directory are mapped: "D:\TXT\ is not beneath the system directory
+  // C:\RA\, the only drive that is mapped".
+  std::string WhyUnmapped(std::string_view name) const;
+
  private:
   std::string prefix_;  // ends in a separator; empty when nothing maps
 };

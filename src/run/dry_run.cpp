@@ -71,6 +71,7 @@ class DryRunHost final : public Host {
   bool ConsoleIsInteractive() override { return real_.ConsoleIsInteractive(); }
   void WaitForKey() override { real_.WaitForKey(); }
   Date Today() override { return real_.Today(); }
+  bool OpensDriveNames() const override { return real_.OpensDriveNames(); }
 
  private:
   Host& real_;

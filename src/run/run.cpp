@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -88,6 +89,21 @@ struct RunState {
   // Each report begun, as the run names it and by the name handed to the host: a failure at the
   // end of the run (putting the reports on the disk) names the host's file only.
   std::vector<std::pair<std::string, std::string>> reports;
+
+  // Where only names beneath the system directory are mapped (the host opens no drive name), the
+  // system directory: a drive name beyond it is told with that rule.
+  std::optional<SystemDirectory> mapping;
+
+  // The failure as the sysop should read it.
+  RunFailure Explained(const RunFailure& failure) const {
+    const std::string& name = failure.detail().hostName;
+    if (failure.code() != FailureCode::kDeviceUnavailable || !Unmapped(name)) return failure;
+    return RunFailure(failure.code(), failure.where(), {name, mapping->WhyUnmapped(name)});
+  }
+  // Whether name is a drive name that no drive of the host opens.
+  bool Unmapped(std::string_view name) const {
+    return mapping && dos_names::HasDrive(name) && mapping->LocalName(name) == name;
+  }
 
   // The report that a failure concerns when no file is being worked on, by the host's name for
   // it, which the host spells as it found the file on the disk.
@@ -185,12 +201,16 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   state.subject = kConfigFileName;
   SiteSettings settings = ReadSettings(host, channels);
   SystemDirectory systemDir(settings.systemDir);
+  if (!host.OpensDriveNames()) state.mapping = systemDir;
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
   std::string userFile = systemDir.LocalName(userFilePath);
   state.subject = userFilePath;
   ReadProbe probe = FileExists(host, userFile);
-  if (!probe.readable) return ExitForMissingUserFile(host, channels, userFilePath, probe);
+  if (!probe.readable) {
+    if (state.Unmapped(probe.hostName)) probe.reason = systemDir.WhyUnmapped(probe.hostName);
+    return ExitForMissingUserFile(host, channels, userFilePath, probe);
+  }
   WarnOfNamesakes(host, userFilePath, userFile);
   RankTable table;
   UserFileScan scan = ScanUserFile(host, userFile, table);
@@ -227,7 +247,7 @@ int Run(Host& host) {
   try {
     status = RunSequence(host, channels, state);
   } catch (const RunFailure& failure) {
-    status = FailureReport(host, channels, failure, state.SubjectOf(failure));
+    status = FailureReport(host, channels, state.Explained(failure), state.SubjectOf(failure));
   } catch (const std::bad_alloc&) {
     status = UnforeseenFailure(host, channels, "out of memory");
   } catch (const std::exception& e) {
