@@ -8,6 +8,10 @@ MAKEFLAGS += --no-print-directory
 # Every build of the project's own treats a compiler's warning as an error.
 WERROR = -DGALDERN_WERROR=ON
 
+# The toolchain file of a cross build, given at its first configure only: CMake warns of one
+# given again to a build that has it.
+TOOLCHAIN = $(if $(wildcard $(1)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=$(2))
+
 .PHONY: bench docs demo test test-clang test-sanitize test-cross end-to-end-tests test-windows windows \
   package test-package test-readme fuzz clean
 
@@ -15,7 +19,7 @@ WERROR = -DGALDERN_WERROR=ON
 # run's own console shows (and any build error).
 demo:
 	@cmake -S . -B $(BUILD)/release $(WERROR) -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF > /dev/null
-	@cmake --build $(BUILD)/release -j $(JOBS) > /dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS) --target all galdern-mkbbs > /dev/null
 	@rm -rf $(BUILD)/demo
 	@$(BUILD)/release/galdern-mkbbs examples/demo-bbs/layout.txt examples/demo-bbs/users.csv $(BUILD)/demo
 	@echo "$(BUILD)/demo\$$ galdern"
@@ -67,7 +71,8 @@ MODELS = $(subst $(COMMA), ,$(shell awk '$$1 == "$(1)" { print $$5 }' cmake/cpus
 test-cross: end-to-end-tests
 	$(MAKE) -j $(words $(CROSS_CPUS)) --output-sync=target $(addprefix test-cross-,$(CROSS_CPUS))
 test-cross-%: end-to-end-tests
-	cmake -S . -B $(BUILD)/cross-$* $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/$(call TRIPLE,$*).cmake \
+	cmake -S . -B $(BUILD)/cross-$* $(WERROR) \
+	  $(call TOOLCHAIN,$(BUILD)/cross-$*,cmake/$(call TRIPLE,$*).cmake) \
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/cross-$* -j $(JOBS)
 	for model in $(call MODELS,$*); do \
@@ -82,7 +87,8 @@ test-cross-%: end-to-end-tests
 
 # galdern.exe for 64-bit Windows, one file with no DLLs beside it.
 windows:
-	cmake -S . -B $(BUILD)/windows $(WERROR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -Wno-dev
+	cmake -S . -B $(BUILD)/windows $(WERROR) $(call TOOLCHAIN,$(BUILD)/windows,cmake/mingw-w64.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -Wno-dev
 	cmake --build $(BUILD)/windows -j $(JOBS)
 
 # The unit tests and the end-to-end tests against galdern.exe, under Wine (headless).
