@@ -43,13 +43,15 @@ bench:
 test:
 	cmake -S . -B $(BUILD)/debug $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/debug -j $(JOBS)
-	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS); status=$$?; \
+	  tools/skip-reasons $(BUILD)/debug; exit $$status
 
 # Every test again, built with clang: its warnings are errors too.
 test-clang:
 	CXX=clang++ cmake -S . -B $(BUILD)/clang $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/clang -j $(JOBS)
-	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(JOBS); status=$$?; \
+	  tools/skip-reasons $(BUILD)/clang; exit $$status
 
 # The end-to-end tests, a program of this machine that runs the programs under test.
 end-to-end-tests:
@@ -140,7 +142,8 @@ test-readme: end-to-end-tests
 test-sanitize:
 	cmake -S . -B $(BUILD)/sanitize $(WERROR) -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS); status=$$?; \
+	  tools/skip-reasons $(BUILD)/sanitize; exit $$status
 
 # Each fuzzer for FUZZ_SECONDS, starting from seeds made by the fixture tool. The corpora grow in
 # build/fuzz/corpus and are kept between runs; findings land in build/fuzz/findings.

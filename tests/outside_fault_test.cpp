@@ -439,11 +439,12 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
 
 // The ten seconds hold whatever the caller did with its signals and timers: SIGALRM blocked (a
 // daemon's worker thread) or ignored, and a watchdog of its own that must still end the run.
-TEST_P(LockTest, TheWaitIsBoundedWhateverTheCallersSignals) {
+// One wait is like another: a report's, with each kind of lock, stands for them all.
+class ReportLockTest : public LockTest {};
+
+TEST_P(ReportLockTest, TheWaitIsBoundedWhateverTheCallersSignals) {
   SKIP_UNDER_WINE();
   const LockCase& c = GetParam();
-  // One wait is like another; a report's, with each kind of lock, stands for them all.
-  if (c.pass < 0) GTEST_SKIP() << "the report's lock stands for the inputs'";
   if (!dir.Has(c.file)) dir.Write(c.file, "old");
   struct Case {
     const char* situation;
@@ -519,6 +520,12 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   EXPECT_EQ(dir.Read("moved/Ranking.Asc"), TodaysReports().at("Ranking.Asc"));
 }
 
+std::string LockCaseName(const ::testing::TestParamInfo<LockCase>& info) {
+  std::string name = info.param.file;
+  std::erase(name, '.');
+  return name + (info.param.kind == LockKind::kFlock ? "_flock" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(OnEachKindOfFile, LockTest,
                          ::testing::Values(LockCase{"users.bbs", 1016, 1016, -1},
                                            LockCase{"Config.Ra", 0, 0, -1},
@@ -526,11 +533,12 @@ INSTANTIATE_TEST_SUITE_P(OnEachKindOfFile, LockTest,
                                            LockCase{"users.bbs", 0, 0, -1, LockKind::kFlock},
                                            LockCase{"Config.Ra", 0, 0, -1, LockKind::kFlock},
                                            LockCase{"Inicial.Asc", 0, 0, 2, LockKind::kFlock}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           std::erase(name, '.');
-                           return name + (info.param.kind == LockKind::kFlock ? "_flock" : "");
-                         });
+                         LockCaseName);
+
+INSTANTIATE_TEST_SUITE_P(OnAReport, ReportLockTest,
+                         ::testing::Values(LockCase{"Inicial.Asc", 0, 0, 2},
+                                           LockCase{"Inicial.Asc", 0, 0, 2, LockKind::kFlock}),
+                         LockCaseName);
 
 // While the run reads or writes a file it holds both kinds of lock on it, so that a DOS
 // emulator (fcntl) and a script using flock(1) both see it. The run is held for a moment, by
