@@ -206,22 +206,23 @@ inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
 }
 
 // Waits, five seconds at most, until the process is blocked in poll (a Windows program under
-// Wine waits otherwise: there, half a second).
-inline void WaitUntilPolling(pid_t pid) {
+// Wine waits otherwise: there, half a second); false when it never was.
+[[nodiscard]] inline bool WaitUntilPolling(pid_t pid) {
   if (UnderWine()) {
     usleep(500'000);
-    return;
+    return true;
   }
   for (int waited = 0; waited < 5000; waited += 5) {
     std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
     long number = -1;
     call >> number;
 #ifdef SYS_poll
-    if (number == SYS_poll) return;
+    if (number == SYS_poll) return true;
 #endif
-    if (number == SYS_ppoll) return;
+    if (number == SYS_ppoll) return true;
     usleep(5'000);
   }
+  return false;
 }
 
 inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
@@ -284,7 +285,9 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
   } else {
     // The console stays full until the run waits for room on it (blocked in poll), so that
     // the lines it writes then meet a full console.
-    if (options.console == Console::kFullNonBlocking) WaitUntilPolling(child.pid());
+    if (options.console == Console::kFullNonBlocking && !WaitUntilPolling(child.pid())) {
+      ADD_FAILURE() << "the run never blocked in poll on its full console";
+    }
     char buffer[4096];
     for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
       result.console.append(buffer, static_cast<std::size_t>(got));

@@ -89,17 +89,20 @@ TEST(ViewerTest, AFreshRunsReportsShowWithoutAnEscape) {
   }
 }
 
-// A full disk is no success: status 1 and the system's words.
+// A full disk is no success: status 1 and the system's words, for a page that stdio's buffer
+// holds whole and for one larger than it (the write fails before the last flush).
 TEST(ViewerTest, AWriteThatFailsExitsWithOne) {
   SKIP_UNDER_WINE();
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   BbsDir dir;
   dir.Write("Inicial.Ans", "\x1B[2J\x1B[H\xDA\xC4\xBF\r\n");
-  for (const char* html : {"", "--html "}) {
-    SCOPED_TRACE(html);
+  dir.Write("Ranking.Ans", kit::ReadFile(fs::path(GALDERN_GOLDEN_DIR) / "Ranking.Ans"));
+  for (const char* shown :
+       {"Inicial.Ans", "--html Inicial.Ans", "Ranking.Ans", "--html Ranking.Ans"}) {
+    SCOPED_TRACE(shown);
     std::string command = "cd '" + dir.path().string() + "' && " +
                           Quoted(CommandFor("GALDERN_VIEW_BINARY", GALDERN_VIEW_BINARY)) + " " +
-                          html + "Inicial.Ans > /dev/full 2> err.txt";
+                          shown + " > /dev/full 2> err.txt";
     int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
     EXPECT_EQ(dir.Read("err.txt"), "galdern-view: standard output: No space left on device\n");

@@ -62,5 +62,43 @@ TEST(WalkCallsTest, EachPartBeforeTheLastIsAskedForAsADirectory) {
   }
 }
 
+// The last open of a file the walk checked is refused with ELOOP, as when a link was swapped in
+// for it at that moment: the walk is made again, and the night is complete. The call is found in
+// a first traced run, and refused in a second.
+TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* file;
+    const char* flags;  // of its last open
+  };
+  for (const Case& c :
+       {Case{"Ranking.Asc", "O_WRONLY"}, Case{"users.bbs", "O_RDONLY|O_NONBLOCK"}}) {
+    SCOPED_TRACE(c.file);
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there: the same calls each run
+    const std::string trace = dir.path().string() + ".trace";
+    ASSERT_EQ(RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)}).status,
+              0);
+    std::istringstream lines(kit::ReadFile(trace));
+    int call = 0, last = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("openat(")) continue;
+      ++call;
+      if (line.find(std::string("\"") + c.file + "\", " + c.flags) != std::string::npos)
+        last = call;
+    }
+    ASSERT_GT(last, 0) << "no last open of " << c.file;
+    RunResult run = RunGaldern(
+        dir, {.shell = Traced("-e trace=openat -e signal=none -e inject=openat:error=ELOOP:when=" +
+                              std::to_string(last))});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+    EXPECT_EQ(run.errors, "");
+    fs::remove(trace);
+  }
+}
+
 }  // namespace
 }  // namespace galdern::e2e
