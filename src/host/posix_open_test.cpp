@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -31,6 +32,14 @@ class WalkTest : public ::testing::Test {
     return OpenPath(name, flags, self_, namesakes);
   }
   std::string Spelled(std::string_view name) { return Open(name, O_PATH).path; }
+  // What the file that name opens holds; the errno's words when it opens none.
+  std::string Read(std::string_view name) {
+    OpenedPath opened = Open(name);
+    if (!opened.file) return std::strerror(opened.error);
+    char got[64];
+    ssize_t length = read(opened.file.get(), got, sizeof got);
+    return std::string(got, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+  }
 
   // Gives what the test made to another account.
   void GiveAway(const fs::path& path) {
@@ -71,12 +80,7 @@ TEST_F(WalkTest, AnExactMatchWinsOverOtherSpellingsElseTheFirstInByteOrder) {
   for (const char* name : {"CONFIG.RA", "Config.Ra", "config.ra"}) kit::WriteFile(name, name);
   EXPECT_EQ(Spelled("Config.Ra"), "Config.Ra");
   EXPECT_EQ(Spelled("config.RA"), "CONFIG.RA");
-  // The file opened is the one spelled.
-  OpenedPath opened = Open("config.RA");
-  ASSERT_TRUE(opened.file) << std::strerror(opened.error);
-  char got[16] = {};
-  EXPECT_EQ(read(opened.file.get(), got, sizeof got), 9);
-  EXPECT_STREQ(got, "CONFIG.RA");
+  EXPECT_EQ(Read("config.RA"), "CONFIG.RA") << "the file opened is the one spelled";
 }
 
 TEST_F(WalkTest, AbsoluteNamesStartAtTheRoot) {
@@ -216,11 +220,7 @@ TEST_F(WalkTest, DotDotAfterAFollowedLinkIsTheParentOfWhereItLed) {
   kit::WriteFile("x", "here");
   for (const char* name : {"real", "real/sub", "real/x"}) GiveAway(name);
   Link("real/sub", "l");
-  OpenedPath opened = Open("l\\..\\x");
-  ASSERT_TRUE(opened.file) << std::strerror(opened.error);
-  char got[8] = {};
-  EXPECT_EQ(read(opened.file.get(), got, sizeof got), 4);
-  EXPECT_STREQ(got, "real");
+  EXPECT_EQ(Read("l\\..\\x"), "real");
 }
 
 TEST_F(WalkTest, WhatAPartBeforeTheLastIsDecides) {
