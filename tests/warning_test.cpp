@@ -31,22 +31,23 @@ TEST(WarningTest, EachCounterTooWideForItsColumnIsNamedOnce) {
       "Ana Bel\x82n N\xA3\xA4"
       "ez Castellanos-Ruiz");
   const std::string tail = ") is wider than its column; that line of the frame grows by ";
-  EXPECT_EQ(run.wideFields, "galdern: TXT\\Ranking.Asc: 123456 (calls made by " + z + tail +
-                                "2\n"
-                                "galdern: TXT\\Ranking.Asc: 2147483647 (KB uploaded by " +
-                                z + tail +
-                                "5\n"
-                                "galdern: TXT\\Ranking.Asc: 1200000 (KB downloaded by " +
-                                ana + tail +
-                                "2\n"
-                                "galdern: TXT\\Inicial.Asc: 123456 (calls made by " +
-                                z + tail +
-                                "2\n"
-                                "galdern: TXT\\Inicial.Asc: 2147483647 (KB uploaded by " +
-                                z + tail +
-                                "5\n"
-                                "galdern: TXT\\Inicial.Asc: 1200000 (KB downloaded by " +
-                                ana + tail + "3\n");
+  EXPECT_EQ(run.wideFields,
+            "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 123456 (calls made by " + z + tail +
+                "2\n"
+                "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 2147483647 (KB uploaded by " +
+                z + tail +
+                "5\n"
+                "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 1200000 (KB downloaded by " +
+                ana + tail +
+                "2\n"
+                "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 123456 (calls made by " +
+                z + tail +
+                "2\n"
+                "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 2147483647 (KB uploaded by " +
+                z + tail +
+                "5\n"
+                "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 1200000 (KB downloaded by " +
+                ana + tail + "3\n");
 }
 
 // A user file with no user beyond the sysop's record is almost always a broken copy: the run
@@ -244,10 +245,11 @@ TEST(WarningTest, ManyTooWideCountersOfAMeasureAreOneLine) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   const std::string tail = ") is wider than its column; that line of the frame grows by ";
-  EXPECT_EQ(run.wideFields, "galdern: Ranking.Asc: 12345678 (calls made by Big" + tail +
-                                "4, and 9 more of that column are too wide\n"
-                                "galdern: Inicial.Asc: 12345678 (calls made by Big" +
-                                tail + "4, and 9 more of that column are too wide\n");
+  EXPECT_EQ(run.wideFields,
+            "galdern: Ranking.Asc and Ranking.Ans: 12345678 (calls made by Big" + tail +
+                "4, and 9 more of that column are too wide\n"
+                "galdern: Inicial.Asc and Inicial.Ans: 12345678 (calls made by Big" +
+                tail + "4, and 9 more of that column are too wide\n");
 }
 
 // The warning names the user as the report shows the name: its control bytes as spaces.
@@ -257,8 +259,9 @@ TEST(WarningTest, TheUserIsNamedAsTheReportShowsTheName) {
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr("BAD NAME "));
-  EXPECT_THAT(run.wideFields, ::testing::StartsWith("galdern: Ranking.Asc: 1234567 (calls made by "
-                                                    "BAD NAME) is wider than its column"));
+  EXPECT_THAT(run.wideFields,
+              ::testing::StartsWith("galdern: Ranking.Asc and Ranking.Ans: 1234567 (calls made by "
+                                    "BAD NAME) is wider than its column"));
 }
 
 // A wrong or broken copy of random bytes: at most one line per report and measure.
@@ -271,13 +274,16 @@ TEST(WarningTest, AUserFileOfRandomBytesGivesNoFlood) {
   dir.Write("users.bbs", bytes);
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 0);
-  const std::regex line("galdern: (Ranking|Inicial)\\.Asc: -?[0-9]+ \\(([a-zA-Z ]+) by .*");
+  const std::regex line(
+      "galdern: (Ranking|Inicial)\\.Asc and (Ranking|Inicial)\\.Ans: -?[0-9]+ \\(([a-zA-Z ]+) by "
+      ".*");
   std::map<std::string, int> perMeasure;
   std::istringstream lines(run.wideFields);
   for (std::string text; std::getline(lines, text);) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(text, match, line)) << text;
-    ++perMeasure[match[1].str() + " " + match[2].str()];
+    EXPECT_EQ(match[1].str(), match[2].str()) << text;
+    ++perMeasure[match[1].str() + " " + match[3].str()];
   }
   EXPECT_FALSE(perMeasure.empty());
   for (const auto& [measure, count] : perMeasure) EXPECT_EQ(count, 1) << measure;

@@ -63,7 +63,8 @@ constexpr std::array<int, kCategoryCount> kCounterWidths = {
 void WriteFilledRow(const ReportInputs& inputs, const ReportStyle& style, const ColumnHighlight& h,
                     std::string_view rowMark, const RankEntry& entry) {
   for (Category measure : kCategories) {
-    CheckFieldWidth(inputs, "Ranking.Asc", entry, measure, kCounterWidths[IndexOf(measure)]);
+    CheckFieldWidth(inputs, "Ranking.Asc", "Ranking.Ans", entry, measure,
+                    kCounterWidths[IndexOf(measure)]);
   }
   Channels& channels = inputs.channels;
   // A text field of the name's 35 positions: its two backslashes count.

@@ -9,11 +9,12 @@ std::string ReportPath(const ReportInputs& inputs, std::string_view fileName) {
   return Joined({inputs.outputDir, fileName});
 }
 
-void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName, const RankEntry& entry,
-                     Category measure, int width) {
+void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName,
+                     std::string_view ansiName, const RankEntry& entry, Category measure,
+                     int width) {
   int shown = static_cast<int>(RenderNumber(entry.Counter(measure), width).size());
   if (shown <= width) return;
-  std::string report = ReportPath(inputs, plainName);
+  std::string report = ReportPath(inputs, plainName) + " and " + ReportPath(inputs, ansiName);
   inputs.noteWideField({report, entry, measure, shown - width});
 }
 

@@ -41,9 +41,10 @@ struct ReportInputs {
 };
 
 // Notes the counter when it needs more than the width of its numeric field, naming the report by
-// its plain variant's file name (OutputDir comes first).
-void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName, const RankEntry& entry,
-                     Category measure, int width);
+// both its variants' files, which both show it ("TXT\Ranking.Asc and TXT\Ranking.Ans").
+void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName,
+                     std::string_view ansiName, const RankEntry& entry, Category measure,
+                     int width);
 
 // The full name of a report file: OutputDir as stored, then the file's own name.
 std::string ReportPath(const ReportInputs& inputs, std::string_view fileName);

@@ -68,7 +68,7 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
   for (std::size_t column = 0; column < kSummaryColumns.size(); ++column) {
     Category category = kSummaryColumns[column];
     const RankEntry& entry = inputs.table.Entry(row, category);
-    CheckFieldWidth(inputs, "Inicial.Asc", entry, category, kNumberWidth);
+    CheckFieldWidth(inputs, "Inicial.Asc", "Inicial.Ans", entry, category, kNumberWidth);
     // Blink is drawn as a bright ground by many terminals: a first place that no user reached
     // would show a bar over nothing.
     bool blinks = row == 1 && entry.IsFilledFor(category);

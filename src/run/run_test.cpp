@@ -113,8 +113,9 @@ TEST_F(RunTest, AWriteBackErrorAtTheEndOfTheRunIsAFailure) {
 TEST_F(RunTest, AFullDiskInTheThirdPassKeepsWhatWasWritten) {
   WriteBbs({"", "", "Mi BBS"}, kit::GoldenUsers());
   const std::string golden = GALDERN_GOLDEN_DIR;
-  host.drive = kit::DriveFaults{.room = std::filesystem::file_size(golden + "/Ranking.Asc") +
-                                        std::filesystem::file_size(golden + "/Ranking.Ans") + 700};
+  host.drive = kit::DriveFaults{
+      .room = static_cast<std::size_t>(std::filesystem::file_size(golden + "/Ranking.Asc") +
+                                       std::filesystem::file_size(golden + "/Ranking.Ans") + 700)};
   EXPECT_EQ(galdern::Run(host), kExitFailure);
   EXPECT_EQ(ReadFile("Ranking.Asc"), ReadFile(golden + "/Ranking.Asc"));
   EXPECT_EQ(ReadFile("Ranking.Ans"), ReadFile(golden + "/Ranking.Ans"));
