@@ -32,9 +32,11 @@ docs: demo
 	cmake --build $(BUILD)/release -j $(JOBS) --target galdern-view
 	tools/make-docs $(BUILD)/release/galdern-view $(BUILD)/demo
 
-# Speed and memory at the largest BBS; not part of the tests (see bench/README.md).
+# Speed and memory at the largest BBS, of the static program that ships; not part of the tests
+# (see bench/README.md).
 bench:
-	cmake -S . -B $(BUILD)/bench $(WERROR) -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF -DGALDERN_BENCH=ON
+	cmake -S . -B $(BUILD)/bench $(WERROR) -DCMAKE_BUILD_TYPE=Release -DGALDERN_TESTS=OFF -DGALDERN_BENCH=ON \
+	  -DGALDERN_STATIC=ON
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	$(BUILD)/bench/galdern_micro_bench
 	bench/run $(BUILD)/bench

@@ -1,8 +1,9 @@
 // floor: what a nightly run cannot do without, for the benchmark to measure GALDERN against.
 // Run in a BBS directory after GALDERN: reads users.bbs to its end, then empties and rewrites
 // each of the four report files with as many bytes as it holds now, in 512-byte writes, and
-// puts each on the disk (fsync), as GALDERN does. No ranking, no formatting, no checks beyond the
-// system's answers.
+// puts each on the disk as GALDERN does: the writeback of all four started first
+// (sync_file_range, a hint), then an fsync of each. No ranking, no formatting, no checks beyond
+// the system's answers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ int main() {
     }
     written.push_back(fd);  // kept open for the sync at the end
   }
+  for (int fd : written) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   for (int fd : written) {
     if (fsync(fd) != 0) return Fail("fsync");
     close(fd);
