@@ -517,6 +517,8 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  // What the mover said, should it have found no report to move.
+  ASSERT_TRUE(dir.Has("moved/Ranking.Asc")) << run.rawErrors;
   EXPECT_EQ(dir.Read("moved/Ranking.Asc"), TodaysReports().at("Ranking.Asc"));
 }
 
