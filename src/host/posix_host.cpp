@@ -438,14 +438,8 @@ class PosixHost final : public Host {
     CheckUsable(name, where);
     OpenedPath found = Walk(name, O_PATH);
     const std::string& path = found.path;
-    auto fail = [&](int error, std::string reason = {}) {
-      RaiseFailure(FailureForHostError(error, HostAccess::kOpenOutput), where,
-                   {path, reason.empty() ? std::strerror(error) : reason});
-    };
-    if (found.listing) {
-      RaiseHostError(found.error, HostAccess::kOpenOutput, where, path, kListing);
-    }
-    if (!found.file && !found.absent) fail(found.error, ReasonFor(found));
+    auto fail = [&](int error) { RaiseHostError(error, HostAccess::kOpenOutput, where, path); };
+    if (!found.file && !found.absent) RaiseOpenFailure(found, HostAccess::kOpenOutput, where);
     // The access the open would be refused: the file's, or its folder's for a new entry.
     if (found.absent) {
       if (faccessat(found.Folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
@@ -513,15 +507,10 @@ class PosixHost final : public Host {
     // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
     OpenedPath opened = OpenPastLeases(name, request.flags, wait.deadline);
     const std::string& path = opened.path;
-    // Taken for "no such entry", a directory that could not be listed would have a second file
-    // created beside the real one.
-    if (opened.listing) RaiseHostError(opened.error, request.access, where, path, kListing);
     if (opened.leased) RaiseLocked(request.access, where, path);
-    if (!opened.file && request.ifPresent && opened.error == ENOENT) return nullptr;
-    if (!opened.file) {
-      RaiseFailure(FailureForHostError(opened.error, request.access), where,
-                   {path, ReasonFor(opened)});
-    }
+    bool absent = !opened.listing && opened.error == ENOENT;
+    if (!opened.file && request.ifPresent && absent) return nullptr;
+    if (!opened.file) RaiseOpenFailure(opened, request.access, where);
     const struct stat& info = opened.info;
     // The inputs are data files. A directory opens for reading (for writing the system refuses
     // it itself); a FIFO or a device could keep the run waiting or feed it anything.
@@ -538,6 +527,15 @@ class PosixHost final : public Host {
                                        std::move(opened.createdIn), patience_.stall);
   }
 
+  // A walk that found no file to open. Taken for "no such entry", a directory that could not be
+  // listed would have a second file created beside the real one: it is a failure of its own.
+  [[noreturn]] static void RaiseOpenFailure(const OpenedPath& opened, HostAccess access,
+                                            SourceLocation where) {
+    if (opened.listing) RaiseHostError(opened.error, access, where, opened.path, kListing);
+    RaiseFailure(FailureForHostError(opened.error, access), where,
+                 {opened.path, ReasonFor(opened)});
+  }
+
   // holder: who holds the lock, where the system says it ("pid 4242, dosemu").
   [[noreturn]] void RaiseLocked(HostAccess access, SourceLocation where, const std::string& path,
                                 const std::string& holder = {}) {
@@ -549,7 +547,7 @@ class PosixHost final : public Host {
   // Walks to the name and opens it. The first walk to a name the run reads notes the namesakes
   // it passed, for Namesakes; later ones (the scan after the probe) list no folder for them.
   OpenedPath Walk(std::string_view name, int flags) {
-    bool noting = (flags & O_ACCMODE) == O_RDONLY && !namesakes_.contains(name);
+    bool noting = (flags & (O_ACCMODE | O_PATH)) == O_RDONLY && !namesakes_.contains(name);
     OpenedPath opened = OpenPath(name, flags, geteuid(), noting);
     if (noting) namesakes_.emplace(std::string(name), opened.namesakes);
     return opened;
