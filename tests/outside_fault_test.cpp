@@ -512,7 +512,12 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   LockHolder holder(dir / "Inicial.Asc", 0, 0, std::chrono::seconds(2));
   ASSERT_TRUE(holder.held());
   // Moved once the run waits at the summary's lock: the holder's lock and the run's request.
-  RunResult run = RunGaldern(dir, {.shell = "(" + WaitForLocksOn(dir / "Inicial.Asc", 2) +
+  // Ranking.Ans there first: the table of locks alone was seen to count two before the run came
+  // to the summary (under a loaded emulator), and the mover then found nothing to move.
+  RunResult run = RunGaldern(dir, {.shell = "(tries=0; until [ -e Ranking.Ans ] || "
+                                            "[ $tries -ge 3000 ]; do sleep 0.01; "
+                                            "tries=$((tries + 1)); done; " +
+                                            WaitForLocksOn(dir / "Inicial.Asc", 2) +
                                             "; mkdir moved && mv Ranking.A* moved/) & "
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});
   EXPECT_EQ(run.status, 0);
