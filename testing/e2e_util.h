@@ -122,6 +122,10 @@ struct RunResult {
   double cpuSeconds = 0;  // user and system time of the run and what it waited for
 };
 
+// What a test's shell writes to standard error when a state it waits for never comes; RunGaldern
+// fails the test with the line, which names the state.
+inline constexpr std::string_view kNeverCame = "galdern-test: never came: ";
+
 inline bool RunningAsRoot() { return geteuid() == 0; }
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -302,6 +306,11 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   ReadProgramLines(errors, result);
   std::fclose(errors);
+  for (std::size_t at = 0; (at = result.rawErrors.find(kNeverCame, at)) != std::string::npos;) {
+    std::size_t end = result.rawErrors.find('\n', at);
+    ADD_FAILURE() << result.rawErrors.substr(at, end - at);
+    at = end;
+  }
   return result;
 }
 
@@ -325,13 +334,27 @@ inline std::string LockTableName(const fs::path& file) {
   return name;
 }
 
-// A shell command that waits, 30 seconds at most, until the kernel's table of locks lists at
-// least `count` locks held or asked for on `file` (a run's blocked request is a line too), so
-// that a test acts once the run has reached that point, however slow the machine.
+// A shell command that waits, 30 seconds at most, until `condition` (a shell test) holds, so that
+// a test acts once the run has reached that point, however slow the machine; otherwise it says
+// that `state` never came, and the test fails.
+inline std::string WaitUntil(const std::string& condition, const std::string& state,
+                             int seconds = 30) {
+  return "tries=0; until " + condition + "; do [ $tries -ge " + std::to_string(seconds * 100) +
+         " ] && { echo '" + std::string(kNeverCame) + state +
+         "' >&2; break; }; sleep 0.01; tries=$((tries + 1)); done";
+}
+
+// A shell command that waits until the kernel's table of locks lists at least `count` locks held
+// or asked for on `file` (a run's blocked request is a line too).
 inline std::string WaitForLocksOn(const fs::path& file, int count) {
-  return "tries=0; until [ \"$(grep -c '" + LockTableName(file) + "' /proc/locks)\" -ge " +
-         std::to_string(count) +
-         " ] || [ $tries -ge 3000 ]; do sleep 0.01; tries=$((tries + 1)); done";
+  return WaitUntil("[ \"$(grep -c '" + LockTableName(file) + "' /proc/locks)\" -ge " +
+                       std::to_string(count) + " ]",
+                   std::to_string(count) + " locks on " + file.filename().string());
+}
+
+// A shell command that waits until the file (a name in the shell's directory) is there.
+inline std::string WaitForFile(const std::string& name) {
+  return WaitUntil("[ -e '" + name + "' ]", name + " there");
 }
 
 // Runs the program with a time limit, so that a run that waits for ever fails the test instead

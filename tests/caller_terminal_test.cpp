@@ -61,13 +61,15 @@ class Terminal {
                      "'; sleep 60\"");
     std::string shown;
     // Drawn once the file is through and its last line shows; a loaded machine may take a while.
-    for (int i = 0; i < 500; ++i) {
+    bool drawn = false;
+    for (int i = 0; i < 500 && !drawn; ++i) {
       if (fs::exists(done)) {
         shown = Capture(screen);
-        if (shown.find("pulse <Enter>") != std::string::npos) break;
+        drawn = shown.find("pulse <Enter>") != std::string::npos;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (!drawn) ADD_FAILURE() << "the terminal never drew the page through its last line";
     std::vector<std::string> rows;
     for (std::size_t start = 0; start < shown.size();) {
       std::size_t end = shown.find('\n', start);

@@ -2,6 +2,7 @@
 // its child fails its test, saying so, and never signals or reaps a process it did not start
 // (a kill of pid -1 as root reaches every process of the machine).
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,6 +56,18 @@ TEST(KitTest, DISABLED_UnderARefusedFork) {
   bool alive = kill(own.pid(), 0) == 0 && waitpid(own.pid(), &status, WNOHANG) == 0;
   std::printf("%s\n", alive ? "the test's own process lives"
                             : "the test's own process was signalled or reaped");
+}
+
+// A state a test's shell waits for that never comes fails the test, naming the state, and the
+// script goes on (its run is still waited for); one that comes says nothing.
+TEST(KitTest, AShellWaitForAStateThatNeverComesFailsTheTest) {
+  BbsDir dir;
+  EXPECT_NONFATAL_FAILURE(
+      RunGaldern(dir, {.shell = WaitUntil("false", "the sky falling", 1) + "; exit 7"}),
+      "never came: the sky falling");
+  RunResult run = RunGaldern(dir, {.shell = "touch here; " + WaitForFile("here") + "; exit 7"});
+  EXPECT_EQ(run.status, 7);
+  EXPECT_EQ(run.rawErrors, "");
 }
 
 TEST(KitTest, HelpersThatCannotStartTheirChildFailAndTouchNoOtherProcess) {

@@ -514,9 +514,7 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
   // Moved once the run waits at the summary's lock: the holder's lock and the run's request.
   // Ranking.Ans there first: the table of locks alone was seen to count two before the run came
   // to the summary (under a loaded emulator), and the mover then found nothing to move.
-  RunResult run = RunGaldern(dir, {.shell = "(tries=0; until [ -e Ranking.Ans ] || "
-                                            "[ $tries -ge 3000 ]; do sleep 0.01; "
-                                            "tries=$((tries + 1)); done; " +
+  RunResult run = RunGaldern(dir, {.shell = "(" + WaitForFile("Ranking.Ans") + "; " +
                                             WaitForLocksOn(dir / "Inicial.Asc", 2) +
                                             "; mkdir moved && mv Ranking.A* moved/) & "
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});

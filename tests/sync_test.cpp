@@ -264,17 +264,25 @@ TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
 // lands in a report.
 TEST(SyncTest, ClosedStandardDescriptorsNeverWriteIntoAReport) {
   SKIP_UNDER_WINE();
+  // The reports in a folder of their own: each is opened after the run's own descriptors, where
+  // a descriptor the run keeps could take a standard number.
   BbsDir twin;
-  LayOut(twin, {"", "", "Mi BBS"});
+  fs::create_directory(twin / "TXT");
+  LayOut(twin, {"TXT\\", "", "Mi BBS"});
   ASSERT_EQ(RunGaldern(twin).status, 0);
   for (bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "the second pass fails" : "a complete run");
     BbsDir dir;
-    LayOut(dir, {"", "", "Mi BBS"});
-    if (fails) fs::create_directory(dir / "Ranking.Ans");
+    fs::create_directory(dir / "TXT");
+    LayOut(dir, {"TXT\\", "", "Mi BBS"});
+    if (fails) fs::create_directory(dir / "TXT/Ranking.Ans");
     RunResult run = RunGaldern(dir, {.console = Console::kClosed, .inputClosed = true});
     EXPECT_EQ(run.status, fails ? 2 : 0);
-    EXPECT_EQ(dir.Read("Ranking.Asc"), twin.Read("Ranking.Asc"));
+    for (const char* report : kReports) {
+      if (fails && std::string_view(report) != "Ranking.Asc") continue;
+      const std::string name = std::string("TXT/") + report;
+      EXPECT_EQ(dir.Read(name), twin.Read(name)) << report;
+    }
   }
 }
 

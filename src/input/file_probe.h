@@ -9,6 +9,6 @@ namespace galdern {
 // Whether the user file can be opened for reading now, with the name the host tried and its
 // words for what it found. The name is probed up to its first 0 byte and its first 79 bytes.
 // Leaves nothing open or changed.
-ReadProbe FileExists(Host& host, std::string_view path);
+ReadProbe ProbeUserFile(Host& host, std::string_view path);
 
 }  // namespace galdern

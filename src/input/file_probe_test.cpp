@@ -16,7 +16,7 @@ std::size_t OpenDescriptors() {
       std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
 }
 
-TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
+TEST(UserFileProbeTest, PresentOnlyForAFileThatOpensForReading) {
   kit::CurrentTempDir dir;
   kit::TestHost host;
   std::filesystem::create_directories("msg/sub");
@@ -39,7 +39,7 @@ TEST(FileExistsTest, PresentOnlyForAFileThatOpensForReading) {
   std::size_t before = OpenDescriptors();
   auto was = std::filesystem::last_write_time("msg/USERS.BBS");
   for (const auto& [path, expected] : cases) {
-    EXPECT_EQ(FileExists(host, path).readable, expected) << kit::Readable(path);
+    EXPECT_EQ(ProbeUserFile(host, path).readable, expected) << kit::Readable(path);
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(std::filesystem::last_write_time("msg/USERS.BBS"), was);

@@ -206,7 +206,7 @@ int RunSequence(Host& host, Channels& channels, RunState& state) {
   std::string userFilePath = UserFilePath(settings.userDir);
   std::string userFile = systemDir.LocalName(userFilePath);
   state.subject = userFilePath;
-  ReadProbe probe = FileExists(host, userFile);
+  ReadProbe probe = ProbeUserFile(host, userFile);
   if (!probe.readable) {
     if (state.Unmapped(probe.hostName)) probe.reason = systemDir.WhyUnmapped(probe.hostName);
     return ExitForMissingUserFile(host, channels, userFilePath, probe);
