@@ -141,12 +141,33 @@ inline std::string Quoted(const std::vector<std::string>& words) {
   return text;
 }
 
+// The copies of the program that earlier test processes of this account left when they ended
+// without their exit handlers (a crash, a timeout's kill): each is named by its process's pid,
+// and one whose process is gone is removed.
+inline void RemoveCopiesOfEndedTests(const fs::path& temp, std::string_view prefix) {
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string pid = name.substr(prefix.size());
+    struct stat info = {};
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos ||
+        lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != geteuid() || fs::exists("/proc/" + pid, ignored)) {
+      continue;
+    }
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
 // A copy of the program that the user nobody may run, wherever the build tree is (a clone
 // under /root is closed to other users).
 inline std::string ProgramForAnyone() {
+  static constexpr std::string_view kPrefix = "galdern-e2e-bin-";
   static const fs::path dir =
-      fs::temp_directory_path() / ("galdern-e2e-bin-" + std::to_string(getpid()));
+      fs::temp_directory_path() / (std::string(kPrefix) + std::to_string(getpid()));
   static const std::string copy = [] {
+    RemoveCopiesOfEndedTests(fs::temp_directory_path(), kPrefix);
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
                              fs::perms::group_read | fs::perms::others_read);

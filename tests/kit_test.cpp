@@ -70,6 +70,32 @@ TEST(KitTest, AShellWaitForAStateThatNeverComesFailsTheTest) {
   EXPECT_EQ(run.rawErrors, "");
 }
 
+// A copy of the program left by a test process that ended without its exit handlers is removed
+// by the next; a copy of a process that lives, or a name that only looks like one, stays.
+TEST(KitTest, CopiesOfTheProgramLeftByEndedTestsAreRemoved) {
+  TempDir temp;
+  pid_t ended = 0;
+  {
+    Child child("a test process that ends", [] { _exit(0); });
+    ASSERT_TRUE(child.started());
+    ended = child.pid();
+    child.Wait();
+  }
+  const std::string prefix = "galdern-e2e-bin-";
+  const std::string gone = prefix + std::to_string(ended), lives = prefix + "1",
+                    odd = prefix + "1x", file = prefix + "2";
+  for (const std::string& name : {gone, lives, odd}) {
+    fs::create_directory(temp / name);
+    temp.Write(name + "/galdern", "program");
+  }
+  temp.Write(file, "not a copy");
+  RemoveCopiesOfEndedTests(temp.path(), prefix);
+  EXPECT_FALSE(temp.Has(gone));
+  EXPECT_TRUE(temp.Has(lives + "/galdern"));
+  EXPECT_TRUE(temp.Has(odd + "/galdern"));
+  EXPECT_TRUE(temp.Has(file));
+}
+
 TEST(KitTest, HelpersThatCannotStartTheirChildFailAndTouchNoOtherProcess) {
   // A pid namespace of its own: a helper's mistake cannot reach the machine's processes.
   std::string unshare = "unshare --pid --fork --kill-child";
