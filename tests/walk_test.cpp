@@ -100,5 +100,39 @@ TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
   }
 }
 
+// A loop of links where a file or a folder should be is no file: the user file's is missing, a
+// report's or its folder's is a failure report that names it; the run never crashes.
+TEST(WalkLoopTest, ALoopOfLinksIsNamedAndNeverCrashesTheRun) {
+  SKIP_UNDER_WINE();
+  struct Case {
+    const char* what;
+    const char* link;    // made in the BBS directory, pointing at "A", which points back
+    const char* folder;  // the report folder setting
+    int status;
+    std::string console, errors;
+  };
+  const Case cases[] = {
+      {"the user file", "USERS.BBS", "", 1,
+       std::string(kOpening) + " ** error: El archivo \"users.bbs\" no existe.\r\n",
+       "galdern: users.bbs (USERS.BBS): Too many levels of symbolic links\n"},
+      {"a report", "Ranking.Ans", "", 2, FailedAt(1, "", "Path not found"),
+       "galdern: Ranking.Ans: Too many levels of symbolic links\n"},
+      {"the report folder", "TXT", "TXT\\", 2, FailedAt(0, "TXT\\", "Path not found"),
+       "galdern: TXT\\Ranking.Asc (TXT/Ranking.Asc): Too many levels of symbolic links\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsDir dir;
+    LayOut(dir, {c.folder, "", "Mi BBS"});
+    if (std::string_view(c.link) == "USERS.BBS") fs::remove(dir / "users.bbs");
+    fs::create_symlink("A", dir / c.link);
+    fs::create_symlink(c.link, dir / "A");
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_EQ(run.errors, c.errors);
+  }
+}
+
 }  // namespace
 }  // namespace galdern::e2e
