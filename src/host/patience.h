@@ -4,6 +4,7 @@
 // that a nightly run never hangs.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -24,6 +25,24 @@ inline std::string DescribeWait(std::chrono::milliseconds wait) {
   if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " seconds";
   return std::to_string(wait.count()) + " ms";
 }
+
+// The moment by the monotonic clock at which a wait ends, however often the system clock is set
+// meanwhile.
+class Deadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit Deadline(std::chrono::nanoseconds span) : at_(Clock::now() + span) {}
+
+  bool Passed() const { return Clock::now() >= at_; }
+  // What is left of the wait, never less than nothing.
+  std::chrono::nanoseconds Left() const {
+    return std::max(std::chrono::nanoseconds::zero(), std::chrono::nanoseconds(at_ - Clock::now()));
+  }
+
+ private:
+  Clock::time_point at_;
+};
 
 // A wait that cannot block (a lease, a Windows sharing violation, a lock when the system has no
 // timer to give) asks again this often, so that it meets a short gap between two holds.

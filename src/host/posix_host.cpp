@@ -21,6 +21,7 @@
 
 #include "host/console_utf8.h"
 #include "host/host_errors.h"
+#include "host/posix_console.h"
 #include "host/posix_interrupter.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"
@@ -45,102 +46,6 @@ constexpr std::string_view kListing = " (listing the directory)";
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
-
-// Waits until fd can take bytes again, at most until the deadline. False when it took none
-// until then (errno 0) or the poll failed (errno set).
-bool WaitForRoom(int fd, std::chrono::steady_clock::time_point deadline) {
-  struct pollfd room = {fd, POLLOUT, 0};
-  for (;;) {
-    // Rounded up, so that the wait is never shorter than the patience.
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    int ready = poll(&room, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (ready > 0) return true;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) errno = 0;
-    return false;
-  }
-}
-
-// Whether the file takes every byte at once, without waiting for a reader: a regular file, or
-// the null device (a console sent nowhere, as by a nightly job's "> /dev/null").
-bool TakesEveryByteAtOnce(const struct stat& info) {
-  return S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3));
-}
-
-// Writes all of bytes to a file that takes them at once.
-void WriteToFile(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
-// The standard output and error, which never hold the run: a console that nobody reads (a pipe
-// to a stuck log reader) is waited for at most the patience in all, once per run, and its
-// further lines are then dropped; the reports and the exit status are what they would have
-// been. The descriptors' flags are the caller's and stay as they are: a blocking one is
-// interrupted by a timer of the run's own, a non-blocking one is polled. A regular file and the
-// null device always take their bytes, with no timer to make.
-class ConsoleOutput {
- public:
-  ConsoleOutput(std::chrono::milliseconds patience, bool poll) : left_(patience), poll_(poll) {}
-
-  void Write(int fd, std::string_view bytes) noexcept {
-    if (AtOnce(fd)) return WriteToFile(fd, bytes);
-    if (givenUp_ || bytes.empty()) return;
-    auto deadline = std::chrono::steady_clock::now() + left_;
-    int flags = fcntl(fd, F_GETFL);
-    bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
-    std::optional<Interrupter> ticks;
-    if (blocking && !poll_) ticks.emplace(left_, kTick);
-    // Without ticks a blocking descriptor is written only once it has room, and no more than a
-    // pipe takes at once then.
-    bool waitFirst = blocking && !(ticks && ticks->armed());
-    while (!bytes.empty()) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        givenUp_ = true;
-        break;
-      }
-      if (waitFirst && !AwaitRoom(fd, deadline)) break;
-      std::size_t size = waitFirst ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
-      ssize_t put = ::write(fd, bytes.data(), size);
-      if (put > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-      } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!AwaitRoom(fd, deadline)) break;
-      } else if (put == 0 || errno != EINTR) {
-        break;  // a console that cannot take bytes is ignored
-      }
-    }
-    left_ = std::max(std::chrono::nanoseconds::zero(),
-                     std::chrono::nanoseconds(deadline - std::chrono::steady_clock::now()));
-  }
-
- private:
-  static constexpr std::chrono::milliseconds kTick{50};
-
-  // Asked once for each of the two descriptors: what they are does not change during a run.
-  bool AtOnce(int fd) {
-    std::optional<bool>& known = fd == STDERR_FILENO ? errorAtOnce_ : outputAtOnce_;
-    struct stat info;
-    if (!known) known = fstat(fd, &info) == 0 && TakesEveryByteAtOnce(info);
-    return *known;
-  }
-
-  bool AwaitRoom(int fd, std::chrono::steady_clock::time_point deadline) {
-    if (WaitForRoom(fd, deadline)) return true;
-    if (errno == 0) givenUp_ = true;
-    return false;
-  }
-
-  std::chrono::nanoseconds left_;
-  bool poll_;
-  bool givenUp_ = false;
-  std::optional<bool> outputAtOnce_, errorAtOnce_;
-};
 
 void StartWriteback(int fd) {
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -306,7 +211,7 @@ class PosixFile final : public File {
   // full until a whole page of it is free again, so a reader that takes a byte now and then
   // does not make room.
   void AwaitRoom(SourceLocation where) {
-    if (WaitForRoom(fd_, std::chrono::steady_clock::now() + stallPatience_)) return;
+    if (WaitForRoom(fd_, Deadline(stallPatience_))) return;
     if (errno != 0) RaiseHostError(errno, HostAccess::kWrite, where, path_);
     stalled_ = true;
     RaiseFailure(FailureCode::kDeviceUnavailable, where,
@@ -502,7 +407,7 @@ class PosixHost final : public Host {
   std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request,
                              SourceLocation where) {
     CheckUsable(name, where);
-    LockWait wait{std::chrono::steady_clock::now() + patience_.lock, patience_.poll};
+    LockWait wait{Deadline(patience_.lock), patience_.poll};
     // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
     // FIFO without a reader fails with ENXIO instead, a FIFO input is refused below.
     OpenedPath opened = OpenPastLeases(name, request.flags, wait.deadline);
@@ -556,11 +461,10 @@ class PosixHost final : public Host {
   // A regular file that a lease holder (a file server for its client) has not given back is
   // refused at once; the open has told the holder, who gives it back within moments. It is
   // asked again until the deadline.
-  OpenedPath OpenPastLeases(std::string_view name, int flags,
-                            std::chrono::steady_clock::time_point deadline) {
+  OpenedPath OpenPastLeases(std::string_view name, int flags, const Deadline& deadline) {
     for (;;) {
       OpenedPath opened = Walk(name, flags);
-      if (!opened.leased || std::chrono::steady_clock::now() >= deadline) return opened;
+      if (!opened.leased || deadline.Passed()) return opened;
       std::this_thread::sleep_for(kLockRetryInterval);
     }
   }

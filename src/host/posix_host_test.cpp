@@ -148,32 +148,6 @@ TEST_F(PosixHostTest, AFullPipeFailsAfterThePatienceOnce) {
   close(reader);
 }
 
-// A console that nobody reads, full and non-blocking (an event loop shares it): the host gives
-// it the stall patience once, then drops its lines, and never spins waiting for room.
-TEST_F(PosixHostTest, AFullConsoleNobodyReadsHoldsTheRunForThePatienceOnly) {
-  int console[2];
-  ASSERT_EQ(pipe(console), 0);
-  fcntl(console[1], F_SETPIPE_SZ, 4096);
-  fcntl(console[1], F_SETFL, O_NONBLOCK);
-  for (char filler[512] = {}; write(console[1], filler, sizeof filler) > 0;) {
-  }
-  const int saved = dup(STDOUT_FILENO);
-  ASSERT_GE(saved, 0);
-  dup2(console[1], STDOUT_FILENO);
-  const auto start = std::chrono::steady_clock::now();
-  std::clock_t cpuStart = std::clock();
-  for (int line = 0; line < 20; ++line) host->WriteToConsole(std::string(2000, 'x') + "\r\n");
-  const auto took = std::chrono::steady_clock::now() - start;
-  const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  close(console[0]);
-  close(console[1]);
-  EXPECT_GE(took, kPatience);
-  EXPECT_LT(took, 1s);
-  EXPECT_LT(cpu, 0.5) << "the wait spun";
-}
-
 TEST_F(PosixHostTest, OpenIfPresentGivesNothingForAMissingFileOnly) {
   EXPECT_EQ(host->OpenIfPresent("Config.Ra"), nullptr);
   EXPECT_FALSE(fs::exists("Config.Ra")) << "nothing is created";

@@ -38,7 +38,11 @@ bool Interrupter::Arm(std::chrono::nanoseconds first, std::chrono::nanoseconds p
   event.sigev_signo = kTickSignal;
 #ifdef SIGEV_THREAD_ID
   event.sigev_notify = SIGEV_THREAD_ID;
-  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+#ifdef sigev_notify_thread_id
+  event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+#else
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));  // the field's private name
+#endif
 #else
   event.sigev_notify = SIGEV_SIGNAL;
 #endif

@@ -9,8 +9,12 @@
 
 namespace galdern {
 
+// How often a wait's blocking call is interrupted, so that the wait can end at its deadline: a
+// tick that came just before the call began costs one more tick.
+inline constexpr std::chrono::milliseconds kTick{50};
+
 // While it lives, a timer of its own interrupts the thread that made it: first after `first`,
-// then every `period` (zero: once). A call it interrupts returns EINTR or a short count. Its
+// then every `period`. A call it interrupts returns EINTR or a short count. Its
 // signal is SIGURG, which only sockets the run does not have would send and whose default action
 // is to do nothing: the caller's SIGALRM, its timers and its signal mask stay as they were, and
 // SIGURG is unblocked for the wait alone. The tick is aimed at the thread that made it, so that
@@ -20,7 +24,8 @@ namespace galdern {
 // so that the caller polls instead of blocking in a call that nothing would interrupt.
 class Interrupter {
  public:
-  Interrupter(std::chrono::nanoseconds first, std::chrono::nanoseconds period);
+  explicit Interrupter(std::chrono::nanoseconds first = kTick,
+                       std::chrono::nanoseconds period = kTick);
   ~Interrupter();
   Interrupter(const Interrupter&) = delete;
   Interrupter& operator=(const Interrupter&) = delete;

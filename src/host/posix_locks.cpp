@@ -20,10 +20,6 @@
 namespace galdern {
 namespace {
 
-// While a lock is waited for, the blocking request is interrupted this often, so that the wait
-// can end at its deadline: a tick that came just before the request began costs one more tick.
-constexpr std::chrono::milliseconds kTick{50};
-
 bool HeldByAnother(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
 
 // One kind of lock: asked for without waiting first; when another program holds it, asked for
@@ -39,12 +35,12 @@ template <typename Request>
 bool TakeLock(Request request, const LockWait& wait, std::optional<Interrupter>& ticks) {
   if (request(false) == 0) return true;
   if (!HeldByAnother(errno)) return true;
-  if (!ticks && !wait.poll) ticks.emplace(kTick, kTick);
+  if (!ticks && !wait.poll) ticks.emplace();
   bool blocking = ticks && ticks->armed();
   for (;;) {
     if (request(blocking) == 0) return true;
     if (errno != EINTR) std::this_thread::sleep_for(kLockRetryInterval);
-    if (std::chrono::steady_clock::now() >= wait.deadline) return false;
+    if (wait.deadline.Passed()) return false;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/patience.h"
 
 namespace galdern {
 
@@ -43,7 +44,7 @@ OpenFiles& ProcessOpenFiles();
 // dir (the folder that holds the file) and unlinked at once, tells whether this is such a file
 // system, and there the flock stands for both.
 struct LockWait {
-  std::chrono::steady_clock::time_point deadline;
+  Deadline deadline;
   bool poll = false;  // ask again every few milliseconds instead of blocking
 };
 bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait);

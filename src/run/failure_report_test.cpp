@@ -39,7 +39,7 @@ TEST(FailureLocationTest, EverySourceFileThatMayFailHasItsNumber) {
       "src/host/posix_interrupter.cpp", "src/input/system_directory.cpp",
       "src/ranking/rank_table.cpp",     "src/run/command_line.cpp",
       "src/run/diagnostic.cpp",         "src/host/posix_accounts.cpp",
-      "src/host/win32_xp.cpp",
+      "src/host/win32_xp.cpp",          "src/host/posix_console.cpp",
   };
   const fs::path root = GALDERN_SOURCE_DIR;
   std::span<const std::string_view> numbered = NumberedSourceFiles();
