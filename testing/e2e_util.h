@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,16 +89,17 @@ inline bool UnderQemu() {
 using BbsDir = TempDir;
 
 // How the run's standard output is: a pipe read to its end, closed, a pipe whose reader went,
-// a terminal, a non-blocking pipe full for half a second, or a pipe full for good that nobody
-// reads while the run lasts (a stuck log reader), blocking or not.
+// a non-blocking pipe full for half a second, a pipe full for good that nobody reads while the
+// run lasts (a stuck log reader), blocking or not, or a terminal whose output is stopped (Ctrl-S)
+// while the run lasts.
 enum class Console {
   kPipe,
   kClosed,
   kReaderGone,
-  kTerminal,
   kFullNonBlocking,
   kStuck,
-  kStuckNonBlocking
+  kStuckNonBlocking,
+  kStoppedTerminal
 };
 
 struct RunOptions {
@@ -104,8 +107,9 @@ struct RunOptions {
   bool unprivileged = false;  // as the user nobody when the tests run as root
   bool inputClosed = false;   // standard input closed instead of /dev/null
   std::string shell;          // run this sh script instead; $GALDERN is the program
-  // What the caller leaves the run with: signals blocked or ignored, and a watchdog timer
-  // (ITIMER_REAL, which outlives exec) of that many milliseconds.
+  // What the caller leaves the run with: signals blocked (the program itself, even beneath the
+  // shell) or ignored, and a watchdog timer (ITIMER_REAL, which outlives exec) of that many
+  // milliseconds.
   std::vector<int> blockedSignals;
   std::vector<int> ignoredSignals;
   int watchdogMilliseconds = 0;
@@ -189,6 +193,20 @@ inline std::string ProgramForAnyone() {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
   }
   if (!options.shell.empty()) {
+    // The shell would unblock them: the program gets them blocked from a helper of the kit
+    // ($GALDERN_BLOCKING, also what starts a tracer, whose injected faults the helper must not
+    // meet), and $GALDERN_PROGRAM is the program alone.
+    std::vector<std::string> blocking;
+    if (!options.blockedSignals.empty()) {
+      std::string numbers;
+      for (int signal : options.blockedSignals) {
+        numbers += (numbers.empty() ? "" : ",") + std::to_string(signal);
+      }
+      blocking = {GALDERN_BLOCK_SIGNALS_BINARY, numbers};
+    }
+    setenv("GALDERN_BLOCKING", Quoted(blocking).c_str(), 1);
+    setenv("GALDERN_PROGRAM", Quoted(command).c_str(), 1);
+    command.insert(command.begin(), blocking.begin(), blocking.end());
     setenv("GALDERN", Quoted(command).c_str(), 1);
     command = {"/bin/sh", "-c", options.shell};
   }
@@ -265,7 +283,20 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     return {};
   }
   std::size_t filled = 0;
-  bool stuck = options.console == Console::kStuck || options.console == Console::kStuckNonBlocking;
+  bool stuck = options.console == Console::kStuck ||
+               options.console == Console::kStuckNonBlocking ||
+               options.console == Console::kStoppedTerminal;
+  int master = -1, terminal = -1;
+  if (options.console == Console::kStoppedTerminal) {
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "could not start the run: openpty: " << std::strerror(errno);
+      close(out[0]);
+      close(out[1]);
+      std::fclose(errors);
+      return {};
+    }
+    tcflow(terminal, TCOOFF);
+  }
   if (options.console == Console::kFullNonBlocking || stuck) {
     fcntl(out[1], F_SETPIPE_SZ, 4096);
     fcntl(out[1], F_SETFL, O_NONBLOCK);
@@ -279,6 +310,8 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     dup2(fileno(errors), STDERR_FILENO);
     if (options.console == Console::kClosed) {
       close(STDOUT_FILENO);
+    } else if (options.console == Console::kStoppedTerminal) {
+      dup2(terminal, STDOUT_FILENO);
     } else {
       dup2(out[1], STDOUT_FILENO);
     }
@@ -293,8 +326,16 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     ExecChild(dir.path(), options);
   });
   close(out[1]);
+  auto closeTerminal = [&] {
+    if (terminal < 0) return;
+    tcflush(terminal, TCOFLUSH);  // what the stopped terminal never showed
+    close(terminal);
+    close(master);
+    terminal = master = -1;
+  };
   RunResult result;
   if (!child.started()) {
+    closeTerminal();
     close(out[0]);
     std::fclose(errors);
     return result;
@@ -321,6 +362,7 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     result.console.erase(0, filled);
   }
   if (child.running()) child.Wait(&usage);
+  closeTerminal();
   int status = child.status();
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -339,7 +381,8 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
 // `log`). The program gets ASAN_OPTIONS=detect_leaks=0: LeakSanitizer cannot work in a traced
 // process and would end a sanitized build's run with status 1.
 inline std::string Traced(const std::string& options, const std::string& log = "/dev/null") {
-  return "eval \"ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log + " " + options + " $GALDERN\"";
+  return "eval \"ASAN_OPTIONS=detect_leaks=0 $GALDERN_BLOCKING strace -qq -o " + log + " " +
+         options + " $GALDERN_PROGRAM\"";
 }
 
 // How the kernel's table of locks (/proc/locks) names a file, with a space either side:

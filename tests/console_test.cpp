@@ -98,36 +98,87 @@ TEST(ConsoleTest, AFullNonBlockingConsoleLosesNoLine) {
   }
 }
 
-// A console that stays full and is never read while the run lasts (a stuck log reader), with a
-// blocking descriptor or a non-blocking one: the run waits for it at most ten seconds in all,
-// drops its further lines and writes every report, with the status it would have had. The
-// caller's descriptor flags stay as they were.
-TEST(ConsoleTest, AConsoleNobodyReadsHoldsTheRunTenSecondsAtMost) {
+// A console that nobody reads while the run lasts: a stuck log reader's pipe, blocking or not, or
+// a terminal stopped by Ctrl-S or a serial line's flow control.
+struct UnreadCase {
+  Console console;
+  bool fails;
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* out) {
+  *out << (c.console == Console::kStoppedTerminal ? "a stopped terminal" : "a stuck pipe")
+       << (c.console == Console::kStuckNonBlocking ? ", non-blocking" : "")
+       << (c.fails ? ", a failing run" : ", a complete run");
+}
+
+class UnreadConsoleTest : public ::testing::TestWithParam<UnreadCase> {};
+
+// The run waits for such a console at most ten seconds in all, drops its further lines and
+// writes every report, with the status it would have had. The caller's descriptor flags stay as
+// they were.
+TEST_P(UnreadConsoleTest, HoldsTheRunTenSecondsAtMost) {
   SKIP_UNDER_WINE();
+  const UnreadCase& c = GetParam();
   BbsDir twin;
   LayOut(twin, {"", "", "Mi BBS"});
   ASSERT_EQ(RunGaldern(twin).status, 0);
-  for (Console console : {Console::kStuck, Console::kStuckNonBlocking}) {
-    for (bool fails : {false, true}) {
-      SCOPED_TRACE(std::string(console == Console::kStuck ? "blocking" : "non-blocking") +
-                   (fails ? ", a failing run" : ", a complete run"));
-      BbsDir dir;
-      LayOut(dir, {"", "", "Mi BBS"});
-      if (fails) fs::create_directory(dir / "Inicial.Asc");
-      auto start = std::chrono::steady_clock::now();
-      // The watchdog ends a run that would hang.
-      RunResult run = RunGaldern(dir, {.console = console, .watchdogMilliseconds = 60'000});
-      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      EXPECT_EQ(run.status, fails ? 2 : 0);
-      EXPECT_GE(took.count(), 9.5);
-      EXPECT_LT(took.count(), 15);
-      for (const char* report : kReports) {
-        if (fails && std::string_view(report).starts_with("Inicial")) continue;
-        EXPECT_EQ(dir.Read(report), twin.Read(report)) << report;
-      }
-    }
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  if (c.fails) fs::create_directory(dir / "Inicial.Asc");
+  auto start = std::chrono::steady_clock::now();
+  // The watchdog ends a run that would hang.
+  RunResult run = RunGaldern(dir, {.console = c.console, .watchdogMilliseconds = 60'000});
+  double took = SecondsSince(start);
+  EXPECT_EQ(run.status, c.fails ? 2 : 0);
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 15);
+  for (const char* report : kReports) {
+    if (c.fails && std::string_view(report).starts_with("Inicial")) continue;
+    EXPECT_EQ(dir.Read(report), twin.Read(report)) << report;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachConsole, UnreadConsoleTest,
+                         ::testing::Values(UnreadCase{Console::kStuck, false},
+                                           UnreadCase{Console::kStuck, true},
+                                           UnreadCase{Console::kStuckNonBlocking, false},
+                                           UnreadCase{Console::kStuckNonBlocking, true},
+                                           UnreadCase{Console::kStoppedTerminal, false},
+                                           UnreadCase{Console::kStoppedTerminal, true}),
+                         [](const ::testing::TestParamInfo<UnreadCase>& info) {
+                           std::string name = info.param.console == Console::kStuck ? "StuckPipe"
+                                              : info.param.console == Console::kStuckNonBlocking
+                                                  ? "StuckNonBlockingPipe"
+                                                  : "StoppedTerminal";
+                           return name + (info.param.fails ? "_FailingRun" : "_CompleteRun");
+                         });
+
+// Where the wait's timer or its signal cannot be had, a blocking console nobody reads is written
+// only as far as it has room: the run is still held ten seconds at most.
+class ConsoleMachineryTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConsoleMachineryTest, AStuckConsoleStillHoldsTheRunTenSecondsAtMost) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (UnderQemu()) GTEST_SKIP() << "under qemu-user the timer and signal calls are the emulator's";
+  BbsDir twin, dir;
+  LayOut(twin, {"", "", "Mi BBS"});
+  ASSERT_EQ(RunGaldern(twin).status, 0);
+  LayOut(dir, {"", "", "Mi BBS"});
+  auto start = std::chrono::steady_clock::now();
+  RunResult run =
+      RunGaldern(dir, {.console = Console::kStuck,
+                       .shell = Traced(std::string("-e inject=") + GetParam() + ":error=EINVAL"),
+                       .watchdogMilliseconds = 60'000});
+  double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 15);
+  for (const char* report : kReports) EXPECT_EQ(dir.Read(report), twin.Read(report)) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, ConsoleMachineryTest,
+                         ::testing::Values("timer_create", "timer_settime", "rt_sigprocmask"));
 
 TEST(ConsoleTest, TheLinesOfARunInUtf8) {
   SKIP_UNDER_WINE();

@@ -96,6 +96,20 @@ TEST(KitTest, CopiesOfTheProgramLeftByEndedTestsAreRemoved) {
   EXPECT_TRUE(temp.Has(file));
 }
 
+// The caller's blocked signals reach a program that a test's shell starts (dash unblocks them
+// all): the helper that starts it blocks them again.
+TEST(KitTest, BlockedSignalsReachTheProgramBeneathTheShell) {
+  BbsDir dir;
+  RunResult run =
+      RunGaldern(dir, {.shell = "set -- $GALDERN; eval \"$1 $2 grep SigBlk /proc/self/status\"",
+                       .blockedSignals = {SIGURG, SIGALRM}});
+  EXPECT_EQ(run.status, 0);
+  const unsigned long long mask = (1ull << (SIGURG - 1)) | (1ull << (SIGALRM - 1));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "SigBlk:\t%016llx\n", mask);
+  EXPECT_EQ(run.console, expected);
+}
+
 TEST(KitTest, HelpersThatCannotStartTheirChildFailAndTouchNoOtherProcess) {
   // A pid namespace of its own: a helper's mistake cannot reach the machine's processes.
   std::string unshare = "unshare --pid --fork --kill-child";

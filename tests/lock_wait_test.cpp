@@ -139,25 +139,39 @@ INSTANTIATE_TEST_SUITE_P(EachKindAndFile, RefusedAfterHeldTest,
                                   info.param.error;
                          });
 
+// A call the wait relies on that fails, and the signals the caller left blocked.
+struct MachineryCase {
+  const char* call;
+  std::vector<int> blocked;
+};
+
+void PrintTo(const MachineryCase& c, std::ostream* out) {
+  *out << c.call << " refused" << (c.blocked.empty() ? "" : ", SIGURG blocked by the caller");
+}
+
 class FailingMachineryTest : public LockWaitTest,
-                             public ::testing::WithParamInterface<const char*> {};
+                             public ::testing::WithParamInterface<MachineryCase> {};
 
 // Every call the wait relies on may fail: the wait then asks again without blocking, and a lock
 // held for good still ends the run after about ten seconds; a brief one is still waited for.
+// With the tick's signal blocked by the caller, a refused unblock leaves no tick to come.
 TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
   if (!HasStrace()) GTEST_SKIP() << "needs strace";
   if (UnderQemu()) GTEST_SKIP() << "under qemu-user the timer and signal calls are the emulator's";
+  const MachineryCase& c = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-  if (std::string_view(GetParam()) == "rt_sigaction") {
+  if (std::string_view(c.call) == "rt_sigaction") {
     GTEST_SKIP() << "the sanitizers' runtime stops when its own signal handlers are refused";
   }
 #endif
-  const std::string inject = std::string("-e inject=") + GetParam() + ":error=EINVAL";
+  const std::string inject = std::string("-e inject=") + c.call + ":error=EINVAL";
   {
     LockHolder holder(dir / "Ranking.Asc", 0, 0, std::chrono::seconds(40));
     ASSERT_TRUE(holder.held());
     auto start = std::chrono::steady_clock::now();
-    RunResult run = RunGaldern(dir, {.shell = Traced(inject), .watchdogMilliseconds = 60'000});
+    RunResult run = RunGaldern(
+        dir,
+        {.shell = Traced(inject), .blockedSignals = c.blocked, .watchdogMilliseconds = 60'000});
     double took = SecondsSince(start);
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError("Ranking.Asc")));
@@ -166,14 +180,20 @@ TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
   }
   LockHolder brief(dir / "Ranking.Asc", 0, 0, std::chrono::seconds(2));
   ASSERT_TRUE(brief.held());
-  RunResult run = RunGaldern(dir, {.shell = Traced(inject), .watchdogMilliseconds = 60'000});
+  RunResult run = RunGaldern(
+      dir, {.shell = Traced(inject), .blockedSignals = c.blocked, .watchdogMilliseconds = 60'000});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCall, FailingMachineryTest,
-                         ::testing::Values("timer_create", "timer_settime", "rt_sigaction",
-                                           "rt_sigprocmask"));
+INSTANTIATE_TEST_SUITE_P(
+    EachCall, FailingMachineryTest,
+    ::testing::Values(MachineryCase{"timer_create"}, MachineryCase{"timer_settime"},
+                      MachineryCase{"rt_sigaction"}, MachineryCase{"rt_sigprocmask"},
+                      MachineryCase{"rt_sigprocmask", {SIGURG}}),
+    [](const ::testing::TestParamInfo<MachineryCase>& info) {
+      return std::string(info.param.call) + (info.param.blocked.empty() ? "" : "_SigurgBlocked");
+    });
 
 // Another program that keeps its lock for a second at a time and lets go for 50 µs only: the
 // blocking request that the wait's tick interrupts gets in at the first release, where asking
