@@ -318,12 +318,20 @@ TEST_P(LeaseTest, ALeaseGivenBackIsWaitedFor) {
 // A lease never given back is a lock held for good: the held-lock failure after ten seconds.
 TEST_P(LeaseTest, ALeaseNeverGivenBackIsALockHeldForGood) {
   const LeaseCase& c = GetParam();
-  kit::LeaseHolder holder(dir / c.file, c.write, std::chrono::milliseconds(-1));
-  ASSERT_TRUE(holder.held());
-  auto start = std::chrono::steady_clock::now();
-  RunResult run = RunWithin(dir, 60);
-  double took = SecondsSince(start);
-  ExpectHeldForGood(run, took, c.file);
+  RunResult run;
+  {
+    kit::LeaseHolder holder(dir / c.file, c.write, std::chrono::milliseconds(-1));
+    ASSERT_TRUE(holder.held());
+    auto start = std::chrono::steady_clock::now();
+    run = RunWithin(dir, 60);
+    double took = SecondsSince(start);
+    ExpectHeldForGood(run, took, c.file);
+  }
+  // The open is asked again every few milliseconds, with a pause between: beyond what a run costs
+  // without a lease (under an emulator, mostly the emulator's own work), a wait that spun would
+  // burn the ten seconds.
+  RunResult plain = RunWithin(dir, 60);
+  EXPECT_LT(run.cpuSeconds, plain.cpuSeconds + 3) << "the wait sleeps";
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAReportAndTheUserFile, LeaseTest,
