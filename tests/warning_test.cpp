@@ -17,37 +17,44 @@ namespace {
 using kit::EncodeUserFile;
 
 // A counter too wide for its column pushes the frame out: the sysop reads which, once for each
-// user, measure and report, though both variants and several pages show it.
+// user, measure and report, though both variants and several pages show it. The category
+// report's lines come once its two variants are written, before the summary, which may fail.
 TEST(WarningTest, EachCounterTooWideForItsColumnIsNamedOnce) {
-  BbsDir dir;
-  fs::create_directory(dir / "txt");
-  LayOut(dir, {"TXT\\", "", "Mi BBS"});
-  RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
-  EXPECT_EQ(run.errors, "");
   const std::string z(35, 'Z');
   const std::string ana = AsShown(
       "Ana Bel\x82n N\xA3\xA4"
       "ez Castellanos-Ruiz");
   const std::string tail = ") is wider than its column; that line of the frame grows by ";
-  EXPECT_EQ(run.wideFields,
-            "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 123456 (calls made by " + z + tail +
-                "2\n"
-                "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 2147483647 (KB uploaded by " +
-                z + tail +
-                "5\n"
-                "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 1200000 (KB downloaded by " +
-                ana + tail +
-                "2\n"
-                "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 123456 (calls made by " +
-                z + tail +
-                "2\n"
-                "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 2147483647 (KB uploaded by " +
-                z + tail +
-                "5\n"
-                "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 1200000 (KB downloaded by " +
-                ana + tail + "3\n");
+  const std::string ranking =
+      "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 123456 (calls made by " + z + tail +
+      "2\n"
+      "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 2147483647 (KB uploaded by " +
+      z + tail +
+      "5\n"
+      "galdern: TXT\\Ranking.Asc and TXT\\Ranking.Ans: 1200000 (KB downloaded by " +
+      ana + tail + "2\n";
+  const std::string summary =
+      "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 123456 (calls made by " + z + tail +
+      "2\n"
+      "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 2147483647 (KB uploaded by " +
+      z + tail +
+      "5\n"
+      "galdern: TXT\\Inicial.Asc and TXT\\Inicial.Ans: 1200000 (KB downloaded by " +
+      ana + tail + "3\n";
+  for (bool summaryFails : {false, true}) {
+    SCOPED_TRACE(summaryFails ? "the summary fails" : "a complete run");
+    BbsDir dir;
+    fs::create_directory(dir / "txt");
+    if (summaryFails) fs::create_directory(dir / "txt/Inicial.Asc");
+    LayOut(dir, {"TXT\\", "", "Mi BBS"});
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, summaryFails ? 2 : 0);
+    EXPECT_EQ(MaskLocations(run.console),
+              AsShown(summaryFails ? FailedAt(2, "TXT\\", "Path/File access error")
+                                   : CompleteConsole("TXT\\")));
+    EXPECT_EQ(run.errors.empty(), !summaryFails) << run.errors;
+    EXPECT_EQ(run.wideFields, summaryFails ? ranking : ranking + summary);
+  }
 }
 
 // A user file with no user beyond the sysop's record is almost always a broken copy: the run

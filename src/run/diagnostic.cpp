@@ -1,5 +1,7 @@
 #include "run/diagnostic.h"
 
+#include <algorithm>
+
 #include "output/report_page.h"
 
 namespace galdern {
@@ -125,6 +127,33 @@ Diagnostic WideFieldWarning(const WideField& field, std::size_t more) {
   Add(line, std::to_string(field.growth));
   if (more > 0) Add(line, ", and " + std::to_string(more) + " more of that column are too wide");
   return line;
+}
+
+void WideFields::Note(const WideField& field) {
+  // The width of the counter itself: a report may show it in columns of several widths.
+  auto digits = [](const RankEntry& entry, Category measure) {
+    return std::to_string(entry.Counter(measure)).size();
+  };
+  auto same = [&field](const Widest& widest) {
+    return widest.report == field.report && widest.measure == field.measure;
+  };
+  auto it = std::find_if(notes_.begin(), notes_.end(), same);
+  if (it == notes_.end()) {
+    notes_.push_back({std::string(field.report), field.measure, field.entry, field.growth, {}});
+    it = notes_.end() - 1;
+  } else if (digits(field.entry, field.measure) > digits(it->entry, it->measure)) {
+    it->entry = field.entry;
+    it->growth = field.growth;
+  }
+  it->users.insert(std::string(field.entry.Name()));
+}
+
+void WideFields::Tell(Host& host) {
+  for (const Widest& widest : notes_) {
+    WideField field{widest.report, widest.entry, widest.measure, widest.growth};
+    host.WriteDiagnostic(WideFieldWarning(field, widest.users.size() - 1));
+  }
+  notes_.clear();
 }
 
 Diagnostic MissingConfigNotice(std::string_view directory) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,29 @@ Diagnostic NamesakeWarning(std::string_view subject, const NameChoice& choice);
 // The warning for a counter too wide for its column in a report, with how many more of that
 // report and measure are too wide as well.
 Diagnostic WideFieldWarning(const WideField& field, std::size_t more = 0);
+
+// The counters too wide for their columns, told once per report and measure, after the report's
+// two variants: the widest counter (the first of the widest, where it first showed), and how
+// many more users' counters of that measure are too wide there. A broken user file of random
+// bytes would otherwise give hundreds of lines; both variants and every page a user stands on
+// show the same counter.
+class WideFields {
+ public:
+  void Note(const WideField& field);
+  // Writes a line for each report and measure noted since the last time, in the order first
+  // noted, and forgets them.
+  void Tell(Host& host);
+
+ private:
+  struct Widest {
+    std::string report;
+    Category measure;
+    RankEntry entry;
+    int growth;
+    std::set<std::string> users;  // every user whose counter of it is too wide
+  };
+  std::vector<Widest> notes_;
+};
 
 // The notice of a run that found no Config.Ra in the directory it runs in.
 Diagnostic MissingConfigNotice(std::string_view directory);

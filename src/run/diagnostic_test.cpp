@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "testing/memory_host.h"
+
 namespace galdern {
 namespace {
 
@@ -48,6 +52,44 @@ TEST(DiagnosticLineTest, TheIgnoredWordsAreTheSystems) {
             "galdern: the command line is ignored: -v jos\xC3\xA9");
   Diagnostic line = IgnoredWordsNotice({"-v"});
   EXPECT_TRUE(line.back().systemText);
+}
+
+RankEntry Entry(const char* name, Category measure, std::int32_t counter) {
+  RankEntry entry;
+  std::memcpy(entry.name.data(), name, std::strlen(name));
+  entry.counters[IndexOf(measure)] = counter;
+  return entry;
+}
+
+// One line per report and measure, told in the order first noted: the widest counter, the first
+// of them where two have as many digits, and how many more users' counters are too wide there
+// (a user shown on several pages, or in both variants, counts once).
+TEST(WideFieldsTest, EachReportAndMeasureIsToldOnceWithItsFirstWidestCounter) {
+  const RankEntry ana = Entry("Ana", Category::kUploadKb, 123456),
+                  bea = Entry("Bea", Category::kUploadKb, 654321),
+                  cris = Entry("Cris", Category::kUploadKb, 1234567),
+                  dora = Entry("Dora", Category::kMessages, 99999);
+  WideFields wide;
+  kit::MemoryHost host;
+  wide.Note({"Ranking.Asc", ana, Category::kUploadKb, 1});
+  wide.Note({"Ranking.Asc", bea, Category::kUploadKb, 1});  // as wide: Ana stays named
+  wide.Note({"Ranking.Asc", dora, Category::kMessages, 2});
+  wide.Note({"Ranking.Asc", ana, Category::kUploadKb, 1});  // on another page
+  wide.Note({"Inicial.Asc", bea, Category::kUploadKb, 1});
+  wide.Note({"Inicial.Asc", cris, Category::kUploadKb, 2});  // wider: Cris is named
+  wide.Tell(host);
+  ASSERT_EQ(host.diagnostics.size(), 3u);
+  EXPECT_EQ(host.diagnostics[0],
+            "galdern: Ranking.Asc: 123456 (KB uploaded by Ana) is wider than its column; that "
+            "line of the frame grows by 1, and 1 more of that column are too wide");
+  EXPECT_EQ(host.diagnostics[1],
+            "galdern: Ranking.Asc: 99999 (messages posted by Dora) is wider than its column; that "
+            "line of the frame grows by 2");
+  EXPECT_EQ(host.diagnostics[2],
+            "galdern: Inicial.Asc: 1234567 (KB uploaded by Cris) is wider than its column; that "
+            "line of the frame grows by 2, and 1 more of that column are too wide");
+  wide.Tell(host);
+  EXPECT_EQ(host.diagnostics.size(), 3u) << "told once";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <exception>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,53 +34,6 @@ void WriteBanner(Channels& channels) {
   channels.WritePlain(kConsoleChannel, {kCredit}, true);
   channels.WritePlain(kConsoleChannel, {}, true);
 }
-
-// The counters too wide for their columns, told once per report and measure, after the report's
-// two variants: the widest counter (the first of the widest, where it first showed), and how
-// many more users' counters of that measure are too wide there. A broken user file of random
-// bytes would otherwise give hundreds of lines; both variants and every page a user stands on
-// show the same counter.
-class WideFields {
- public:
-  void Note(const WideField& field) {
-    auto same = [&field](const Widest& widest) {
-      return widest.report == field.report && widest.measure == field.measure;
-    };
-    auto it = std::find_if(notes_.begin(), notes_.end(), same);
-    if (it == notes_.end()) {
-      notes_.push_back({std::string(field.report), field.measure, field.entry, field.growth, {}});
-      it = notes_.end() - 1;
-    } else if (Digits(field) > Digits(*it)) {
-      it->entry = field.entry;
-      it->growth = field.growth;
-    }
-    it->users.insert(std::string(field.entry.Name()));
-  }
-
-  void Tell(Host& host) {
-    for (const Widest& widest : notes_) {
-      WideField field{widest.report, widest.entry, widest.measure, widest.growth};
-      host.WriteDiagnostic(WideFieldWarning(field, widest.users.size() - 1));
-    }
-    notes_.clear();
-  }
-
- private:
-  struct Widest {
-    std::string report;
-    Category measure;
-    RankEntry entry;
-    int growth;
-    std::set<std::string> users;  // every user whose counter of it is too wide
-  };
-
-  // The width of the counter itself: a report may show it in columns of several widths.
-  template <typename Field>
-  static std::size_t Digits(const Field& field) {
-    return std::to_string(field.entry.Counter(field.measure)).size();
-  }
-  std::vector<Widest> notes_;
-};
 
 // What the end of a run needs to know of the run so far.
 struct RunState {
