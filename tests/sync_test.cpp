@@ -259,6 +259,34 @@ TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
   EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Too many files")));
 }
 
+// The copy of the last report, kept for the sync, refused (EMFILE at its F_DUPFD_CLOEXEC): the
+// run fails at that report instead of ending with one report never put on the disk. The call is
+// found in a first traced run, and refused in a second.
+TEST(SyncTest, TheLastReportsCopyRefusedFailsTheRun) {
+  SKIP_UNDER_WINE();
+  if (!HasStrace()) GTEST_SKIP() << "needs strace";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there: the same calls each run
+  const std::string trace = dir.path().string() + ".trace";
+  ASSERT_EQ(RunGaldern(dir, {.shell = Traced("-e trace=fcntl -e signal=none", trace)}).status, 0);
+  std::istringstream lines(kit::ReadFile(trace));
+  fs::remove(trace);
+  int call = 0, last = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("fcntl(")) continue;
+    ++call;
+    if (line.find("F_DUPFD_CLOEXEC") != std::string::npos) last = call;
+  }
+  ASSERT_GT(last, 0) << "no copy kept for the sync";
+  RunResult run = RunGaldern(
+      dir, {.shell = Traced("-e trace=fcntl -e signal=none -e inject=fcntl:error=EMFILE:when=" +
+                            std::to_string(last))});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(3, "", "Too many files")));
+  EXPECT_EQ(run.errors, "galdern: Inicial.Ans: Too many open files\n");
+}
+
 // Closed standard descriptors are parked on /dev/null: no file the run opens, nor the copy of a
 // report kept for the sync, takes their numbers, so no console byte, not even a failure line,
 // lands in a report.
