@@ -141,6 +141,9 @@ TEST(PreviewTest, ALineWiderThanTheCallersTerminalWrapsAndIsMarked) {
        "\x1B[0m\x1B[1m" + eighty + "\x1B[0m\n\x1B[7m\u2502\x1B[27m\n\x1B[0m"},
       {"a page break starts a new line", eighty + "\x0C" + "y\r\n", Variant::kPlain,
        eighty + "\n" + Rule() + "\ny\n"},
+      {"a cursor home after text starts the count again",
+       std::string(50, 'x') + "\x1B[H" + std::string(50, 'y') + "\r\n", Variant::kAnsi,
+       std::string(50, 'x') + std::string(50, 'y') + "\n\x1B[0m"},
       {"a style change past the last column keeps the mark", eighty + "y\x1B[1mz\r\n",
        Variant::kAnsi, eighty + "\n\x1B[7my\x1B[0m\x1B[1m\x1B[7mz\x1B[27m\n\x1B[0m"},
   };
