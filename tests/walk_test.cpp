@@ -134,5 +134,46 @@ TEST(WalkLoopTest, ALoopOfLinksIsNamedAndNeverCrashesTheRun) {
   }
 }
 
+// A link in the root directory with a relative target (/bbs -> srv/bbs), as a sysop makes one to
+// keep a short path, is read from the root, not from the directory the run started in: a BBS
+// reached through it, with absolute paths in Config.Ra, gets its night. The root is a tmpfs of a
+// mount namespace of the test's own, with the system's folders bound in, and the run is
+// chrooted into it.
+TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
+  SKIP_UNDER_WINE();
+  if (UnderQemu()) GTEST_SKIP() << "the emulator would need its own place in the new root";
+  if (!RunningAsRoot() || std::system("unshare -m true 2>/dev/null") != 0 ||
+      std::system("command -v chroot >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root, mount namespaces and chroot";
+  }
+  BbsDir dir;
+  LayOut(dir, {"/bbs/TXT/", "/bbs/", "Mi BBS"});
+  BbsDir twin;
+  fs::create_directory(twin / "TXT");
+  LayOut(twin, {"TXT\\", "", "Mi BBS"});
+  ASSERT_EQ(RunGaldern(twin).status, 0);
+  // Without a single quote: it is the argument of sh -c.
+  const std::string script =
+      "mkdir root && mount -t tmpfs galdern-root root || exit 99; "
+      "for d in bin sbin lib lib32 lib64 libx32 usr etc dev proc; do "
+      "  if [ -L /$d ]; then cp -P /$d root/$d || exit 99; "
+      "  elif [ -d /$d ]; then mkdir root/$d && mount --rbind /$d root/$d || exit 99; fi; "
+      "done; "
+      "mkdir -p root/srv/bbs/TXT root/program && cp Config.Ra users.bbs root/srv/bbs/ && "
+      "ln -s srv/bbs root/bbs || exit 99; "
+      "eval \"set -- $GALDERN\"; cp \"$1\" root/program/galdern || exit 99; "
+      "chroot root /bin/sh -c \"cd /bbs && exec /program/galdern\"; status=$?; "
+      "mkdir reports && cp root/srv/bbs/TXT/* reports/; exit $status";
+  RunResult run = RunGaldern(
+      dir, {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  ASSERT_NE(run.status, 99) << run.rawErrors;
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("/bbs/TXT/")));
+  for (const char* report : kReports) {
+    EXPECT_EQ(dir.Read(std::string("reports/") + report), twin.Read(std::string("TXT/") + report))
+        << report;
+  }
+}
+
 }  // namespace
 }  // namespace galdern::e2e
