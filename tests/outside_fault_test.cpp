@@ -437,36 +437,48 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
   }
 }
 
-// The ten seconds hold whatever the caller did with its signals and timers: SIGALRM blocked (a
-// daemon's worker thread) or ignored, and a watchdog of its own that must still end the run.
-// One wait is like another: a report's, with each kind of lock, stands for them all.
-class ReportLockTest : public LockTest {};
+// What the caller did with its signals, against one kind of lock on a report.
+struct CallerSignalsCase {
+  LockKind kind;
+  const char* situation;
+  RunOptions options;
+  friend void PrintTo(const CallerSignalsCase& c, std::ostream* out) { *out << c.situation; }
+};
 
-TEST_P(ReportLockTest, TheWaitIsBoundedWhateverTheCallersSignals) {
+class CallerSignalsTest : public OutsideFaultTest,
+                          public ::testing::WithParamInterface<CallerSignalsCase> {};
+
+// The ten seconds hold whatever the caller did with its signals and timers: SIGALRM blocked (a
+// daemon's worker thread) or ignored, the tick's SIGURG blocked. One wait is like another: a
+// report's, with each kind of lock, stands for them all.
+TEST_P(CallerSignalsTest, TheWaitIsBoundedWhateverTheCallersSignals) {
   SKIP_UNDER_WINE();
-  const LockCase& c = GetParam();
-  if (!dir.Has(c.file)) dir.Write(c.file, "old");
-  struct Case {
-    const char* situation;
-    RunOptions options;
-  };
-  const Case cases[] = {
-      {"SIGALRM blocked", {.blockedSignals = {SIGALRM}}},
-      {"SIGALRM ignored", {.ignoredSignals = {SIGALRM}}},
-      {"SIGURG blocked", {.blockedSignals = {SIGURG}}},
-  };
-  for (const Case& one : cases) {
-    SCOPED_TRACE(one.situation);
-    LockHolder holder(dir / c.file, c.start, c.length, std::chrono::seconds(30), c.kind);
-    ASSERT_TRUE(holder.held());
-    auto start = std::chrono::steady_clock::now();
-    RunResult run = RunGaldern(dir, one.options);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(run.status, 2);
-    EXPECT_GE(took.count(), 9.5);
-    EXPECT_LT(took.count(), 15);
-  }
+  const CallerSignalsCase& c = GetParam();
+  dir.Write("Inicial.Asc", "old");
+  LockHolder holder(dir / "Inicial.Asc", 0, 0, std::chrono::seconds(30), c.kind);
+  ASSERT_TRUE(holder.held());
+  auto start = std::chrono::steady_clock::now();
+  RunResult run = RunGaldern(dir, c.options);
+  double took = SecondsSince(start);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_GE(took, 9.5);
+  EXPECT_LT(took, 15);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OnAReport, CallerSignalsTest,
+    ::testing::Values(
+        CallerSignalsCase{LockKind::kFcntl, "SIGALRM blocked", {.blockedSignals = {SIGALRM}}},
+        CallerSignalsCase{LockKind::kFcntl, "SIGALRM ignored", {.ignoredSignals = {SIGALRM}}},
+        CallerSignalsCase{LockKind::kFcntl, "SIGURG blocked", {.blockedSignals = {SIGURG}}},
+        CallerSignalsCase{LockKind::kFlock, "SIGALRM blocked", {.blockedSignals = {SIGALRM}}},
+        CallerSignalsCase{LockKind::kFlock, "SIGALRM ignored", {.ignoredSignals = {SIGALRM}}},
+        CallerSignalsCase{LockKind::kFlock, "SIGURG blocked", {.blockedSignals = {SIGURG}}}),
+    [](const ::testing::TestParamInfo<CallerSignalsCase>& info) {
+      std::string name = info.param.situation;
+      std::erase(name, ' ');
+      return name + (info.param.kind == LockKind::kFlock ? "_flock" : "_fcntl");
+    });
 
 // A caller's watchdog of 5 s against a lock held for 8 s: its SIGALRM ends the run at 5 s, as it
 // would any program.
@@ -537,11 +549,6 @@ INSTANTIATE_TEST_SUITE_P(OnEachKindOfFile, LockTest,
                                            LockCase{"Inicial.Asc", 0, 0, 2},
                                            LockCase{"users.bbs", 0, 0, -1, LockKind::kFlock},
                                            LockCase{"Config.Ra", 0, 0, -1, LockKind::kFlock},
-                                           LockCase{"Inicial.Asc", 0, 0, 2, LockKind::kFlock}),
-                         LockCaseName);
-
-INSTANTIATE_TEST_SUITE_P(OnAReport, ReportLockTest,
-                         ::testing::Values(LockCase{"Inicial.Asc", 0, 0, 2},
                                            LockCase{"Inicial.Asc", 0, 0, 2, LockKind::kFlock}),
                          LockCaseName);
 
