@@ -48,7 +48,6 @@ class MemoryFile final : public File {
 class MemoryHost final : public Host {
  public:
   std::map<std::string, std::string, std::less<>> files;
-  std::vector<std::string> diagnostics;  // each line's text
 
   std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
     auto it = files.find(name);
@@ -74,7 +73,7 @@ class MemoryHost final : public Host {
   std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
   void WriteToConsole(std::string_view) override {}
   void WriteTextToConsole(std::string_view) override {}
-  void WriteDiagnostic(const Diagnostic& line) override { diagnostics.push_back(JoinedText(line)); }
+  void WriteDiagnostic(const Diagnostic&) override {}
   bool ConsoleIsInteractive() override { return false; }
   void WaitForKey() override {}
   Date Today() override { return kFixedDate; }

@@ -148,12 +148,14 @@ void WideFields::Note(const WideField& field) {
   it->users.insert(std::string(field.entry.Name()));
 }
 
-void WideFields::Tell(Host& host) {
+std::vector<Diagnostic> WideFields::TakeWarnings() {
+  std::vector<Diagnostic> lines;
   for (const Widest& widest : notes_) {
     WideField field{widest.report, widest.entry, widest.measure, widest.growth};
-    host.WriteDiagnostic(WideFieldWarning(field, widest.users.size() - 1));
+    lines.push_back(WideFieldWarning(field, widest.users.size() - 1));
   }
   notes_.clear();
+  return lines;
 }
 
 Diagnostic MissingConfigNotice(std::string_view directory) {

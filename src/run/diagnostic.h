@@ -39,9 +39,9 @@ Diagnostic WideFieldWarning(const WideField& field, std::size_t more = 0);
 class WideFields {
  public:
   void Note(const WideField& field);
-  // Writes a line for each report and measure noted since the last time, in the order first
-  // noted, and forgets them.
-  void Tell(Host& host);
+  // A line for each report and measure noted since the last time, in the order first noted;
+  // they are then forgotten.
+  std::vector<Diagnostic> TakeWarnings();
 
  private:
   struct Widest {

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "testing/memory_host.h"
-
 namespace galdern {
 namespace {
 
@@ -70,26 +68,25 @@ TEST(WideFieldsTest, EachReportAndMeasureIsToldOnceWithItsFirstWidestCounter) {
                   cris = Entry("Cris", Category::kUploadKb, 1234567),
                   dora = Entry("Dora", Category::kMessages, 99999);
   WideFields wide;
-  kit::MemoryHost host;
   wide.Note({"Ranking.Asc", ana, Category::kUploadKb, 1});
   wide.Note({"Ranking.Asc", bea, Category::kUploadKb, 1});  // as wide: Ana stays named
   wide.Note({"Ranking.Asc", dora, Category::kMessages, 2});
   wide.Note({"Ranking.Asc", ana, Category::kUploadKb, 1});  // on another page
   wide.Note({"Inicial.Asc", bea, Category::kUploadKb, 1});
   wide.Note({"Inicial.Asc", cris, Category::kUploadKb, 2});  // wider: Cris is named
-  wide.Tell(host);
-  ASSERT_EQ(host.diagnostics.size(), 3u);
-  EXPECT_EQ(host.diagnostics[0],
+  std::vector<std::string> told;
+  for (const Diagnostic& line : wide.TakeWarnings()) told.push_back(JoinedText(line));
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[0],
             "galdern: Ranking.Asc: 123456 (KB uploaded by Ana) is wider than its column; that "
             "line of the frame grows by 1, and 1 more of that column are too wide");
-  EXPECT_EQ(host.diagnostics[1],
+  EXPECT_EQ(told[1],
             "galdern: Ranking.Asc: 99999 (messages posted by Dora) is wider than its column; that "
             "line of the frame grows by 2");
-  EXPECT_EQ(host.diagnostics[2],
+  EXPECT_EQ(told[2],
             "galdern: Inicial.Asc: 1234567 (KB uploaded by Cris) is wider than its column; that "
             "line of the frame grows by 2, and 1 more of that column are too wide");
-  wide.Tell(host);
-  EXPECT_EQ(host.diagnostics.size(), 3u) << "told once";
+  EXPECT_TRUE(wide.TakeWarnings().empty()) << "told once";
 }
 
 }  // namespace

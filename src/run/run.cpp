@@ -140,11 +140,11 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
   }
-  wideFields.Tell(host);
+  for (const Diagnostic& line : wideFields.TakeWarnings()) host.WriteDiagnostic(line);
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteSummaryReport(inputs, variant);
   }
-  wideFields.Tell(host);
+  for (const Diagnostic& line : wideFields.TakeWarnings()) host.WriteDiagnostic(line);
 }
 
 int RunSequence(Host& host, Channels& channels, RunState& state) {
