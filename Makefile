@@ -1,5 +1,9 @@
 # Front door for the common tasks; everything real is in CMake.
 JOBS ?= $(shell nproc)
+# ctest's slots: the end-to-end tests sleep most of their time (a lock, a console, a timer), so
+# twice as many run as there are processors; a unit test, which keeps its processor busy, takes
+# two slots.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 BUILD ?= build
 # The build directory as an absolute path, for what runs elsewhere (a test's own directory).
 ABS_BUILD = $(abspath $(BUILD))
@@ -45,14 +49,14 @@ bench:
 test:
 	cmake -S . -B $(BUILD)/debug $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/debug -j $(JOBS)
-	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(JOBS); status=$$?; \
+	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(TEST_JOBS); status=$$?; \
 	  tools/skip-reasons $(BUILD)/debug; exit $$status
 
 # Every test again, built with clang: its warnings are errors too.
 test-clang:
 	CXX=clang++ cmake -S . -B $(BUILD)/clang $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/clang -j $(JOBS)
-	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(JOBS); status=$$?; \
+	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(TEST_JOBS); status=$$?; \
 	  tools/skip-reasons $(BUILD)/clang; exit $$status
 
 # The end-to-end tests, a program of this machine that runs the programs under test.
@@ -82,7 +86,7 @@ test-cross-%: end-to-end-tests
 	for model in $(call MODELS,$*); do \
 	  if [ "$$model" = - ]; then unset QEMU_CPU; else export QEMU_CPU=$$model; fi; \
 	  echo "== $* programs on CPU model $$model"; \
-	  ctest --test-dir $(BUILD)/cross-$* --output-on-failure || exit 1; \
+	  ctest --test-dir $(BUILD)/cross-$* --output-on-failure -j $(JOBS) || exit 1; \
 	  GALDERN_RUNNER="$(call QEMU,$*)" \
 	    GALDERN_BINARY=$(ABS_BUILD)/cross-$*/galdern \
 	    GALDERN_VIEW_BINARY=$(ABS_BUILD)/cross-$*/galdern-view \
@@ -144,7 +148,7 @@ test-readme: end-to-end-tests
 test-sanitize:
 	cmake -S . -B $(BUILD)/sanitize $(WERROR) -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS); status=$$?; \
+	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(TEST_JOBS); status=$$?; \
 	  tools/skip-reasons $(BUILD)/sanitize; exit $$status
 
 # Each fuzzer for FUZZ_SECONDS, starting from seeds made by the fixture tool. The corpora grow in

@@ -1,0 +1,30 @@
+# Included by ctest after the end-to-end tests are listed: each test that waits nine seconds or
+# more (a lock held for good, a console or reader that keeps the run waiting) gets its seconds as
+# its COST, so that ctest starts it first and a run of the suite on few cores does not end with
+# it alone. A pattern matches a test's name, each of its instances included; ctest's own timings
+# of a build that ran before take over from these.
+set(galdern_test_costs
+  "^OutsideFaultTest\\.ASteadyReaderSlowerThanTenSeconds=23"
+  "^FailingRunTest\\.AFileHeldWithoutSharingByAnotherWindowsProgram=21"
+  "^LockWaitTest\\.ALockLetGoForAnInstantIsTakenAtOnce=16"
+  "/FailingMachineryTest\\.=12"
+  "/FifoReportTest\\.EachStallOfTheReaderGetsTenSeconds=12"
+  "/NasShareLockTest\\.AnotherProgramsLockOnAReportIsWaitedForThenFails=10"
+  "/ConsoleMachineryTest\\.=10"
+  "/RefusedAfterHeldTest\\.=10"
+  "/LockTest\\.ALockHeldForGoodIsPermissionDenied=10"
+  "/UnreadConsoleTest\\.=10"
+  "/LockHolderNamedTest\\.=10"
+  "/LeaseTest\\.ALeaseNeverGivenBack=10"
+  "/CallerSignalsTest\\.=10"
+  "^LockWaitTest\\.BothKindsOfLockShareOneDeadline=10")
+foreach(test IN LISTS galdern_end_to_end_tests_TESTS)
+  foreach(entry IN LISTS galdern_test_costs)
+    string(REGEX REPLACE "=[0-9]+$" "" pattern "${entry}")
+    string(REGEX REPLACE "^.*=" "" seconds "${entry}")
+    if("${test}" MATCHES "${pattern}")
+      set_tests_properties("${test}" PROPERTIES COST ${seconds})
+      break()
+    endif()
+  endforeach()
+endforeach()
