@@ -129,9 +129,9 @@ class SyncList {
 // until attempt returns true or the patience has passed; returns its last answer.
 template <typename Attempt>
 bool WaitForLock(std::chrono::milliseconds patience, Attempt attempt) {
-  auto deadline = std::chrono::steady_clock::now() + patience;
+  Deadline deadline(patience);
   while (!attempt()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (deadline.Passed()) return false;
     // Sleep rather than the thread library's wait, whose timer needs Windows Vista.
     Sleep(static_cast<DWORD>(kLockRetryInterval.count()));
   }
