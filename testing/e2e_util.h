@@ -421,6 +421,13 @@ inline std::string WaitForFile(const std::string& name) {
   return WaitUntil("[ -e '" + name + "' ]", name + " there");
 }
 
+// A shell command that runs the script (sh, without a single quote) in a mount namespace of its
+// own, so that what it mounts is gone with it and the machine sees none of it.
+inline std::string InMountNamespace(const std::string& script) {
+  if (script.find('\'') != std::string::npos) ADD_FAILURE() << "a single quote in: " << script;
+  return "exec unshare -m --propagation private /bin/sh -c '" + script + "'";
+}
+
 // Runs the program with a time limit, so that a run that waits for ever fails the test instead
 // of holding it.
 inline RunResult RunWithin(const BbsDir& dir, int seconds) {

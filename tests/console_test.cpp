@@ -255,8 +255,7 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
       tag +
       " --no-pager; "
       "kill $journald; wait";
-  RunResult run = RunGaldern(
-      dir, {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   ASSERT_NE(run.status, 99) << run.console;
   EXPECT_THAT(run.console, ::testing::Not(::testing::HasSubstr("blob data")));
   std::erase(run.console, '\r');  // the journal keeps a line's CR or not, as it likes

@@ -156,8 +156,7 @@ RunResult RunOnTmpfs(const BbsDir& dir, const std::string& mountOptions) {
   std::string script = "mkdir -p out seen && mount -t tmpfs -o " + mountOptions +
                        " galdern-test out || exit 99; eval \"$GALDERN\"; status=$?; "
                        "cp -a out/. seen/; exit $status";
-  return RunGaldern(dir,
-                    {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  return RunGaldern(dir, {.shell = InMountNamespace(script)});
 }
 
 bool CanMountTmpfs() { return RunningAsRoot() && std::system("unshare -m true 2>/dev/null") == 0; }

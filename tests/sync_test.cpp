@@ -33,10 +33,7 @@ TracedRun RunTraced(const BbsDir& dir, const std::string& inject = "",
   std::string script = before + Traced(std::string("-y -e trace=") + kSyncCalls +
                                            (inject.empty() ? "" : " -e inject=" + inject),
                                        trace);
-  RunResult run = RunGaldern(
-      dir, {.shell = before.empty()
-                         ? script
-                         : "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  RunResult run = RunGaldern(dir, {.shell = before.empty() ? script : InMountNamespace(script)});
   TracedRun traced{run, {}};
   std::istringstream lines(kit::ReadFile(trace));
   for (std::string line; std::getline(lines, line);) {
@@ -194,9 +191,7 @@ TEST(SyncTest, AFileSystemThatAbortedUnderTheRunFailsIt) {
   // The console file ends in the run's last line, an empty one after the last report, once every
   // report is closed: the run is then at, or just before, its end-of-run commit.
   const std::string script =
-      "exec unshare -m --propagation private /bin/sh -c '"
-      "truncate -s 16M " +
-      image + " && mkfs.ext4 -q -F " + image +
+      "truncate -s 16M " + image + " && mkfs.ext4 -q -F " + image +
       " || exit 99; "
       "mkdir bbs && mount -o loop,errors=remount-ro " +
       image +
@@ -209,8 +204,8 @@ TEST(SyncTest, AFileSystemThatAbortedUnderTheRunFailsIt) {
       "  { echo \"the run never reached its end-of-run commit\" >&2; wait $run; exit 98; }; "
       "  sleep 0.005; done; "
       "mount -o remount,abort . || exit 97; wait $run; status=$?; cd ..; umount bbs; "
-      "cat console; cat errors >&2; exit $status'";
-  RunResult run = RunGaldern(dir, {.shell = script});
+      "cat console; cat errors >&2; exit $status";
+  RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   fs::remove(image);
   ASSERT_LT(run.status, 97) << run.rawErrors;
   EXPECT_EQ(run.status, 2);
@@ -328,8 +323,7 @@ TEST(SyncTest, AFilesIdentityIsItsDeviceAndItsInode) {
       "mount -t tmpfs galdern-b bbs/OUT && : > bbs/OUT/Ranking.Asc || exit 99; "
       "a=$(stat -c %i bbs/Config.Ra); b=$(stat -c %i bbs/OUT/Ranking.Asc); "
       "[ \"$a\" = \"$b\" ] || exit 98; cd bbs && eval \"$GALDERN\"";
-  RunResult run = RunGaldern(
-      dir, {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   if (run.status == 98) GTEST_SKIP() << "these tmpfs number their inodes apart";
   ASSERT_NE(run.status, 99);
   EXPECT_EQ(run.status, 0) << run.console;

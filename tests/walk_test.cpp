@@ -164,8 +164,7 @@ TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
       "eval \"set -- $GALDERN\"; cp \"$1\" root/program/galdern || exit 99; "
       "chroot root /bin/sh -c \"cd /bbs && exec /program/galdern\"; status=$?; "
       "mkdir reports && cp root/srv/bbs/TXT/* reports/; exit $status";
-  RunResult run = RunGaldern(
-      dir, {.shell = "exec unshare -m --propagation private /bin/sh -c '" + script + "'"});
+  RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   ASSERT_NE(run.status, 99) << run.rawErrors;
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.console, AsShown(CompleteConsole("/bbs/TXT/")));
