@@ -63,8 +63,9 @@ TEST(WalkCallsTest, EachPartBeforeTheLastIsAskedForAsADirectory) {
 }
 
 // The last open of a file the walk checked is refused with ELOOP, as when a link was swapped in
-// for it at that moment: the walk is made again, and the night is complete. The call is found in
-// a first traced run, and refused in a second.
+// for it at that moment: the walk is made again, and the night is complete. EAGAIN there is a
+// file server's lease being given back: asked again, and the night is complete too. The call is
+// found in a first traced run, and refused in a second.
 TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
   SKIP_UNDER_WINE();
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
@@ -90,13 +91,16 @@ TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
         last = call;
     }
     ASSERT_GT(last, 0) << "no last open of " << c.file;
-    RunResult run = RunGaldern(
-        dir, {.shell = Traced("-e trace=openat -e signal=none -e inject=openat:error=ELOOP:when=" +
-                              std::to_string(last))});
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-    EXPECT_EQ(run.errors, "");
     fs::remove(trace);
+    for (const char* error : {"ELOOP", "EAGAIN"}) {
+      SCOPED_TRACE(error);
+      RunResult run = RunGaldern(
+          dir, {.shell = Traced("-e trace=openat -e signal=none -e inject=openat:error=" +
+                                std::string(error) + ":when=" + std::to_string(last))});
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+      EXPECT_EQ(run.errors, "");
+    }
   }
 }
 

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ostream>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <thread>
 

@@ -135,6 +135,8 @@ class PosixFile final : public File {
     ProcessOpenFiles().Remove(identity_);
   }
 
+  // Asked again, not taken from the open: the lock may have been waited for since, while its
+  // holder wrote the file.
   std::uint64_t Size(SourceLocation where) override {
     struct stat info;
     if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kRead, where, path_);
