@@ -6,14 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <ostream>
 #include <string>
-#include <thread>
 
+#include "testing/child.h"
 #include "testing/test_util.h"
 
 namespace galdern {
@@ -188,14 +187,15 @@ TEST(ConsoleOutputTest, BothDescriptorsOnOneStuckConsoleShareThePatience) {
 // the run is held the patience in all, however many lines it writes.
 TEST(ConsoleOutputTest, AConsoleFreedAPageAtATimeHoldsTheRunThePatienceInAll) {
   FullPipe slow(false);
-  std::atomic<bool> done = false;
-  std::thread reader([&] {
+  // A process, not a thread: under qemu-i386 a thread beside the host's timer cannot be joined.
+  kit::Child reader("the slow reader", [&] {
     char page[4096];
-    while (!done) {
-      std::this_thread::sleep_for(kPatience / 5);
+    for (;;) {
+      usleep(static_cast<useconds_t>(kPatience.count() * 1000 / 5));
       [[maybe_unused]] ssize_t got = read(slow.reader(), page, sizeof page);
     }
   });
+  ASSERT_TRUE(reader.started());
   Clock::duration took;
   {
     Redirected output(STDOUT_FILENO, slow.writer());
@@ -203,13 +203,12 @@ TEST(ConsoleOutputTest, AConsoleFreedAPageAtATimeHoldsTheRunThePatienceInAll) {
     alarm(kHangSeconds);
     const auto start = Clock::now();
     // Twenty pages: four times the patience, were each line to get a patience of its own.
-    for (int line = 0; line < 40; ++line)
+    for (int line = 0; line < 40; ++line) {
       console.Write(STDOUT_FILENO, std::string(2047, 'x') + "\n");
+    }
     took = Clock::now() - start;
     alarm(0);
   }
-  done = true;
-  reader.join();
   EXPECT_GE(Seconds(took), 0.8 * Seconds(kPatience));
   EXPECT_LT(Seconds(took), 1.6);
 }
