@@ -1,11 +1,8 @@
 #include "host/posix_host.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,7 +19,6 @@
 #include "host/console_utf8.h"
 #include "host/host_errors.h"
 #include "host/posix_console.h"
-#include "host/posix_interrupter.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"
 #include "host/posix_open.h"

@@ -14,11 +14,11 @@ namespace galdern {
 inline constexpr std::chrono::milliseconds kTick{50};
 
 // While it lives, a timer of its own interrupts the thread that made it: first after `first`,
-// then every `period`. A call it interrupts returns EINTR or a short count. Its
-// signal is SIGURG, which only sockets the run does not have would send and whose default action
-// is to do nothing: the caller's SIGALRM, its timers and its signal mask stay as they were, and
-// SIGURG is unblocked for the wait alone. The tick is aimed at the thread that made it, so that
-// another thread of a process that linked this cannot take it instead.
+// then every `period`. A call it interrupts returns EINTR or a short count. Its signal is SIGURG,
+// which only sockets the run does not have would send and whose default action is to do nothing:
+// the caller's SIGALRM, its timers and its signal mask stay as they were, and SIGURG is unblocked
+// for the wait alone. The tick is aimed at the thread that made it, so that another thread of a
+// process that linked this cannot take it instead.
 //
 // Every call it relies on is checked: when one fails, nothing of it stays and armed() is false,
 // so that the caller polls instead of blocking in a call that nothing would interrupt.
