@@ -145,7 +145,6 @@ TEST(WalkLoopTest, ALoopOfLinksIsNamedAndNeverCrashesTheRun) {
 // chrooted into it.
 TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
   SKIP_UNDER_WINE();
-  if (UnderQemu()) GTEST_SKIP() << "the emulator would need its own place in the new root";
   if (!RunningAsRoot() || std::system("unshare -m true 2>/dev/null") != 0 ||
       std::system("command -v chroot >/dev/null") != 0) {
     GTEST_SKIP() << "needs root, mount namespaces and chroot";
@@ -156,7 +155,13 @@ TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
   fs::create_directory(twin / "TXT");
   LayOut(twin, {"TXT\\", "", "Mi BBS"});
   ASSERT_EQ(RunGaldern(twin).status, 0);
-  // Without a single quote: it is the argument of sh -c.
+  // The program copied into the new root, started by its emulator (qemu-user, found in the
+  // bound /usr) where it has one.
+  std::vector<std::string> command = ProgramCommand();
+  const std::string program = command.back();
+  command.back() = "/program/galdern";
+  std::string started;
+  for (const std::string& word : command) started += (started.empty() ? "" : " ") + word;
   const std::string script =
       "mkdir root && mount -t tmpfs galdern-root root || exit 99; "
       "for d in bin sbin lib lib32 lib64 libx32 usr etc dev proc; do "
@@ -165,8 +170,12 @@ TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
       "done; "
       "mkdir -p root/srv/bbs/TXT root/program && cp Config.Ra users.bbs root/srv/bbs/ && "
       "ln -s srv/bbs root/bbs || exit 99; "
-      "eval \"set -- $GALDERN\"; cp \"$1\" root/program/galdern || exit 99; "
-      "chroot root /bin/sh -c \"cd /bbs && exec /program/galdern\"; status=$?; "
+      "cp " +
+      program +
+      " root/program/galdern || exit 99; "
+      "chroot root /bin/sh -c \"cd /bbs && exec " +
+      started +
+      "\"; status=$?; "
       "mkdir reports && cp root/srv/bbs/TXT/* reports/; exit $status";
   RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   ASSERT_NE(run.status, 99) << run.rawErrors;
