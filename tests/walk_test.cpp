@@ -170,9 +170,9 @@ TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
       "done; "
       "mkdir -p root/srv/bbs/TXT root/program && cp Config.Ra users.bbs root/srv/bbs/ && "
       "ln -s srv/bbs root/bbs || exit 99; "
-      "cp " +
+      "cp \"" +
       program +
-      " root/program/galdern || exit 99; "
+      "\" root/program/galdern || exit 99; "
       "chroot root /bin/sh -c \"cd /bbs && exec " +
       started +
       "\"; status=$?; "
