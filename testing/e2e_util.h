@@ -27,6 +27,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,27 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
 inline std::string Traced(const std::string& options, const std::string& log = "/dev/null") {
   return "eval \"ASAN_OPTIONS=detect_leaks=0 $GALDERN_BLOCKING strace -qq -o " + log + " " +
          options + " $GALDERN_PROGRAM\"";
+}
+
+// Which call of `call` (a system call's name) is the last whose traced line holds `text`, in a
+// run of the program in dir beneath strace, counted as strace's `inject=CALL:when=N` counts that
+// call; 0 when none holds it. The run must complete, or the test fails.
+inline int LastTracedCall(const BbsDir& dir, const std::string& call, const std::string& text) {
+  const std::string trace = dir.path().string() + ".trace";
+  RunResult run = RunGaldern(dir, {.shell = Traced("-e trace=" + call + " -e signal=none", trace)});
+  std::istringstream lines(kit::ReadFile(trace));
+  fs::remove(trace);
+  if (run.status != 0) {
+    ADD_FAILURE() << "the run traced for " << call << " ended with status " << run.status;
+    return 0;
+  }
+  int place = 0, last = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(call + "(")) continue;
+    ++place;
+    if (line.find(text) != std::string::npos) last = place;
+  }
+  return last;
 }
 
 // How the kernel's table of locks (/proc/locks) names a file, with a space either side:

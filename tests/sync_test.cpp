@@ -263,16 +263,7 @@ TEST(SyncTest, TheLastReportsCopyRefusedFailsTheRun) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there: the same calls each run
-  const std::string trace = dir.path().string() + ".trace";
-  ASSERT_EQ(RunGaldern(dir, {.shell = Traced("-e trace=fcntl -e signal=none", trace)}).status, 0);
-  std::istringstream lines(kit::ReadFile(trace));
-  fs::remove(trace);
-  int call = 0, last = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("fcntl(")) continue;
-    ++call;
-    if (line.find("F_DUPFD_CLOEXEC") != std::string::npos) last = call;
-  }
+  const int last = LastTracedCall(dir, "fcntl", "F_DUPFD_CLOEXEC");
   ASSERT_GT(last, 0) << "no copy kept for the sync";
   RunResult run = RunGaldern(
       dir, {.shell = Traced("-e trace=fcntl -e signal=none -e inject=fcntl:error=EMFILE:when=" +

@@ -79,19 +79,8 @@ TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
     BbsDir dir;
     LayOut(dir, {"", "", "Mi BBS"});
     ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there: the same calls each run
-    const std::string trace = dir.path().string() + ".trace";
-    ASSERT_EQ(RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)}).status,
-              0);
-    std::istringstream lines(kit::ReadFile(trace));
-    int call = 0, last = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.starts_with("openat(")) continue;
-      ++call;
-      if (line.find(std::string("\"") + c.file + "\", " + c.flags) != std::string::npos)
-        last = call;
-    }
+    const int last = LastTracedCall(dir, "openat", std::string("\"") + c.file + "\", " + c.flags);
     ASSERT_GT(last, 0) << "no last open of " << c.file;
-    fs::remove(trace);
     for (const char* error : {"ELOOP", "EAGAIN"}) {
       SCOPED_TRACE(error);
       RunResult run = RunGaldern(

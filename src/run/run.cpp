@@ -129,6 +129,9 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
       dos_names::DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
   WideFields wideFields;
   auto noteWideField = [&wideFields](const WideField& field) { wideFields.Note(field); };
+  auto tellWideFields = [&wideFields, &host] {
+    for (const Diagnostic& line : wideFields.TakeWarnings()) host.WriteDiagnostic(line);
+  };
   ReportInputs inputs{host,
                       channels,
                       table,
@@ -140,11 +143,11 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteCategoryReport(inputs, variant);
   }
-  for (const Diagnostic& line : wideFields.TakeWarnings()) host.WriteDiagnostic(line);
+  tellWideFields();
   for (ReportVariant variant : {ReportVariant::kPlain, ReportVariant::kAnsi}) {
     WriteSummaryReport(inputs, variant);
   }
-  for (const Diagnostic& line : wideFields.TakeWarnings()) host.WriteDiagnostic(line);
+  tellWideFields();
 }
 
 int RunSequence(Host& host, Channels& channels, RunState& state) {
