@@ -29,10 +29,10 @@ std::string UserFile(int records) {
 
 void BM_ScanAndRank(benchmark::State& state) {
   kit::MemoryHost host;
-  host.files["users.bbs"] = UserFile(static_cast<int>(state.range(0)));
+  host.files.stored["users.bbs"] = UserFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     RankTable table;
-    ScanUserFile(host, "users.bbs", table);
+    ScanUserFile(host.files, "users.bbs", table);
     benchmark::DoNotOptimize(table);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -42,12 +42,12 @@ BENCHMARK(BM_ScanAndRank)->Arg(1000)->Arg(32767);
 template <void (*kWrite)(const ReportInputs&, ReportVariant)>
 void BM_RenderReport(benchmark::State& state) {
   kit::MemoryHost host;
-  host.files["users.bbs"] = UserFile(1000);
+  host.files.stored["users.bbs"] = UserFile(1000);
   RankTable table;
-  ScanUserFile(host, "users.bbs", table);
+  ScanUserFile(host.files, "users.bbs", table);
   for (auto _ : state) {
-    Channels channels(host);
-    ReportInputs inputs{host, channels, table, "", "Mi BBS", [](std::string_view) {}};
+    Channels channels(host.files, host.console);
+    ReportInputs inputs{host.console, channels, table, "", "Mi BBS", [](std::string_view) {}};
     kWrite(inputs, ReportVariant::kAnsi);
   }
 }

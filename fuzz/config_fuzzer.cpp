@@ -21,9 +21,9 @@ std::string Expected(const std::string& file, std::size_t offset, std::size_t ro
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   galdern::kit::MemoryHost host;
-  std::string& file = host.files["Config.Ra"];
+  std::string& file = host.files.stored["Config.Ra"];
   file.assign(reinterpret_cast<const char*>(data), size);
-  galdern::SiteSettings settings = galdern::ReadSiteSettings(host);
+  galdern::SiteSettings settings = galdern::ReadSiteSettings(host.files);
   Check(settings.outputDir.size() <= 60 && settings.userDir.size() <= 60 &&
         settings.systemDir.size() <= 60 && settings.bbsName.size() <= 30);
   // The offsets stated on their own, apart from config_format.h, as the fixtures do.

@@ -12,8 +12,8 @@
 
 #include "fuzz_check.h"
 #include "run/run.h"
-#include "testing/delegating_host.h"
 #include "testing/fixture.h"
+#include "testing/test_host.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using namespace galdern;
 namespace fs = std::filesystem;
 
 // The fuzzer needs no disk syncs.
-class QuietHost final : public kit::DelegatingHost {
+class QuietFiles final : public kit::MachineFiles {
  public:
   void SyncToDisk(SourceLocation) override {}
 };
@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kit::WriteFile("Config.Ra", config);
   kit::WriteFile("users.bbs", users);
 
-  QuietHost host;
-  int status = Run(host);
+  QuietFiles files;
+  kit::TestConsole console;
+  int status = Run(files, console);
   Check(status == kExitComplete || status == kExitUserFileMissing || status == kExitFailure);
   Check(kit::ReadFile("Config.Ra") == config);
   Check(kit::ReadFile("users.bbs") == users);

@@ -51,7 +51,7 @@ void CheckModel(const RankTable& table, const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kit::MemoryHost host;
-  std::string& file = host.files["users.bbs"];
+  std::string& file = host.files.stored["users.bbs"];
   file.assign(reinterpret_cast<const char*>(data), size);
 
   // Record by record, the way the scan offers them.
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   RankTable scanned;
-  ScanUserFile(host, "users.bbs", scanned);
+  ScanUserFile(host.files, "users.bbs", scanned);
   CheckInvariants(scanned);
   CheckModel(scanned, file);
   return 0;

@@ -9,10 +9,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -538,6 +540,18 @@ inline void LayOut(const BbsDir& dir, const kit::ConfigFixture& config,
                    const std::string& usersFile = "users.bbs") {
   dir.Write("Config.Ra", kit::EncodeConfig(config));
   dir.Write(usersFile, kit::EncodeUserFile(users));
+}
+
+// A socket file at path, as a daemon leaves one: bound, then closed.
+inline void MakeSocket(const fs::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
 }
 
 // A file's bytes and modification time, to show that a run left it alone.

@@ -1,4 +1,5 @@
-// A host whose files live in memory, so that fuzzers and benchmarks run without the disk.
+// Files that live in memory, beside a test console, so that fuzzers and benchmarks run without
+// the disk.
 #pragma once
 
 #include <algorithm>
@@ -7,15 +8,19 @@
 #include <map>
 #include <string>
 
-#include "host/host.h"
-#include "testing/delegating_host.h"
+#include "host/files.h"
+#include "testing/test_host.h"
 
 namespace galdern::kit {
 
 class MemoryFile final : public File {
  public:
-  explicit MemoryFile(std::string& bytes, std::string name = "")
-      : bytes_(bytes), name_(std::move(name)) {}
+  explicit MemoryFile(std::string& bytes, std::string name = "") : bytes_(bytes) {
+    found_.hostName = std::move(name);
+    found_.present = true;
+    found_.kind = FileKind::kRegular;
+    found_.identity = {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes_))};
+  }
   std::uint64_t Size(SourceLocation) override { return bytes_.size(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation) override {
     if (offset >= bytes_.size()) return 0;
@@ -34,49 +39,39 @@ class MemoryFile final : public File {
     position_ = 0;
   }
   void Close(SourceLocation) override {}
-  FileIdentity Identity() const override {
-    return {0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bytes_))};
-  }
-  std::string HostName() const override { return name_; }
+  const Found& found() const override { return found_; }
 
  private:
   std::string& bytes_;
-  std::string name_;
+  Found found_;
   std::size_t position_ = 0;
 };
 
-class MemoryHost final : public Host {
+class MemoryFiles final : public Files {
  public:
-  std::map<std::string, std::string, std::less<>> files;
+  std::map<std::string, std::string, std::less<>> stored;
 
-  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    auto it = files.find(name);
-    if (it == files.end()) RaiseFailure(FailureCode::kPathNotFound, where);
-    return std::make_unique<MemoryFile>(it->second);
+  std::unique_ptr<File> Open(std::string_view name, Access access, SourceLocation where) override {
+    if (access == Access::kWrite) return std::make_unique<MemoryFile>(stored[std::string(name)]);
+    auto it = stored.find(name);
+    if (it != stored.end()) return std::make_unique<MemoryFile>(it->second);
+    if (access == Access::kReadIfPresent) return nullptr;
+    RaiseFailure(FailureCode::kPathNotFound, where);
   }
-  std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation) override {
-    auto it = files.find(name);
-    if (it == files.end()) return nullptr;
-    return std::make_unique<MemoryFile>(it->second);
-  }
-  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation) override {
-    return std::make_unique<MemoryFile>(files[std::string(name)]);
+  Found Look(std::string_view name, Access, SourceLocation) override {
+    Found found;
+    found.hostName = name;
+    found.present = found.readable = stored.contains(name);
+    return found;
   }
   void SyncToDisk(SourceLocation) override {}
-  ReadProbe ProbeForReading(std::string_view name, SourceLocation) override {
-    return {files.contains(name), std::string(name), ""};
-  }
-  WriteProbe ProbeForWriting(std::string_view name, SourceLocation) override {
-    return {std::string(name), files.contains(name), {}};
-  }
   std::string WorkingDirectory() override { return "/memory"; }
-  std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
-  void WriteToConsole(std::string_view) override {}
-  void WriteTextToConsole(std::string_view) override {}
-  void WriteDiagnostic(const Diagnostic&) override {}
-  bool ConsoleIsInteractive() override { return false; }
-  void WaitForKey() override {}
-  Date Today() override { return kFixedDate; }
+  bool OpensDriveNames() const override { return false; }
+};
+
+struct MemoryHost {
+  MemoryFiles files;
+  TestConsole console;
 };
 
 }  // namespace galdern::kit

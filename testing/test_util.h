@@ -14,11 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "output/report_pass.h"
 #include "run/failure_report.h"
-#include "testing/delegating_host.h"
 #include "testing/fixture.h"
+#include "testing/test_host.h"
 
 namespace galdern::kit {
 
@@ -51,31 +52,29 @@ class FillingFile final : public DelegatingFile {
   DriveFaults& drive_;
 };
 
-// The real file system with a chosen date, a captured console and, when set, a drive that
-// fills up or fails (drive).
-class TestHost final : public DelegatingHost {
+// The real file system with, when set, a drive that fills up or fails (drive).
+class TestFiles final : public MachineFiles {
  public:
-  bool interactive = false;
-  int keyWaits = 0;
   std::optional<DriveFaults> drive;
   int syncs = 0;                         // calls of SyncToDisk
   std::optional<FailureCode> syncFault;  // what SyncToDisk raises
 
-  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    std::unique_ptr<File> file = real().OpenForWriting(name, where);
-    if (!drive) return file;
+  std::unique_ptr<File> Open(std::string_view name, Access access, SourceLocation where) override {
+    std::unique_ptr<File> file = MachineFiles::Open(name, access, where);
+    if (!drive || access != Access::kWrite) return file;
     return std::make_unique<FillingFile>(std::move(file), *drive);
   }
   void SyncToDisk(SourceLocation where) override {
     ++syncs;
-    real().SyncToDisk(where);
+    MachineFiles::SyncToDisk(where);
     if (syncFault) RaiseFailure(*syncFault, where);
   }
-  bool ConsoleIsInteractive() override { return interactive; }
-  void WaitForKey() override {
-    ++keyWaits;
-    console += "<key>";
-  }
+};
+
+// What a run of a test goes through: the real files, and a console of the test's own.
+struct TestHost {
+  TestConsole console;
+  TestFiles files;
 };
 
 // The code of the failure that action raises; nothing when it raises none.
@@ -150,10 +149,10 @@ inline std::string ReportPassBytes(void (*write)(const ReportInputs&, ReportVari
                                    const RankTable& table, ReportVariant variant,
                                    std::string_view bbsName = "") {
   TestHost host;
-  Channels channels(host);
+  Channels channels(host.files, host.console);
   std::string shown;
-  ReportInputs inputs{host, channels, table,
-                      "",   bbsName,  [&shown](std::string_view name) { shown = name; }};
+  ReportInputs inputs{host.console, channels, table,
+                      "",           bbsName,  [&shown](std::string_view name) { shown = name; }};
   write(inputs, variant);
   return kit::ReadFile(shown);
 }

@@ -295,7 +295,7 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
   const std::string opening = "galdern: e:\\bbs\\msg\\users.bbs (Msg/users.bbs): ";
   const Case cases[] = {
       {"no memory to list the BBS directory", "-e inject=getdents64:error=ENOMEM", 2,
-       ReportLine("Insufficient memory"),
+       ReportLine("Path/File access error"),
        listing + "Cannot allocate memory (listing the directory)"},
       {"the disk fails while the BBS directory is listed", "-e inject=getdents64:error=EIO", 2,
        ReportLine("Device I/O error"), listing + "Input/output error (listing the directory)"},
@@ -332,7 +332,7 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
 
 // A user file that is there but holds no data of its own is refused as such at the scan, never
 // reported missing; a directory of that name is no file at all.
-TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
+TEST(UserFileKindTest, AFifoADeviceOrASocketIsAnAccessErrorAndADirectoryIsMissing) {
   SKIP_UNDER_WINE();
   struct Case {
     const char* kind;
@@ -346,6 +346,9 @@ TEST(UserFileKindTest, AFifoOrADeviceIsAnAccessErrorAndADirectoryIsMissing) {
        std::string(kOpening) + ReportLine("Path/File access error"),
        "galdern: users.bbs: Permission denied (not a regular file)\n"},
       {"a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 2,
+       std::string(kOpening) + ReportLine("Path/File access error"),
+       "galdern: users.bbs: Permission denied (not a regular file)\n"},
+      {"a socket", [](const fs::path& p) { MakeSocket(p); }, 2,
        std::string(kOpening) + ReportLine("Path/File access error"),
        "galdern: users.bbs: Permission denied (not a regular file)\n"},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, 1,

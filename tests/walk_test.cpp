@@ -62,6 +62,36 @@ TEST(WalkCallsTest, EachPartBeforeTheLastIsAskedForAsADirectory) {
   }
 }
 
+// A folder on the way reached through a link (TXT -> WebDir, the share's mount point) is asked
+// for as a directory too, wherever the link's text names it: the last part of a link's text is
+// the last of the whole name only where the link itself is.
+TEST(WalkCallsTest, AFolderALinkLeadsToOnTheWayIsAskedForAsADirectory) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  BbsDir dir;
+  fs::create_directories(dir / "srv/WebDir");
+  fs::create_directories(dir / "MsgBase");
+  fs::create_symlink("srv/WebDir", dir / "TXT");
+  fs::create_symlink("Hop", dir / "MSG");  // a chain: MSG -> Hop -> MsgBase
+  fs::create_symlink("MsgBase", dir / "Hop");
+  LayOut(dir, {"TXT\\", "MSG\\", "Mi BBS"}, kit::GoldenUsers(), "MsgBase/users.bbs");
+  const std::string trace = dir.path().string() + ".trace";
+  RunResult run = RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::set<std::string> seen;
+  for (const auto& [name, flags] : PathOpens(kit::ReadFile(trace))) {
+    if (name == "WebDir" || name == "MsgBase") {
+      seen.insert(name);
+      EXPECT_THAT(flags, ::testing::HasSubstr("O_DIRECTORY")) << name;
+    }
+  }
+  fs::remove(trace);
+  for (const char* name : {"WebDir", "MsgBase"}) {
+    EXPECT_TRUE(seen.contains(name)) << name << " was never walked to";
+  }
+  EXPECT_TRUE(dir.Has("srv/WebDir/Ranking.Asc"));
+}
+
 // The last open of a file the walk checked is refused with ELOOP, as when a link was swapped in
 // for it at that moment: the walk is made again, and the night is complete. EAGAIN there is a
 // file server's lease being given back: asked again, and the night is complete too. The call is

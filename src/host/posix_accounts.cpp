@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/posix_open.h"
+#include "host/posix_walk.h"
 
 namespace galdern {
 

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
+#include "host/console_utf8.h"
+#include "host/posix_fd.h"
 #include "host/posix_interrupter.h"
+#include "host/posix_terminal.h"
 
 namespace galdern {
 namespace {
@@ -32,19 +36,6 @@ void WriteToFile(int fd, std::string_view bytes) noexcept {
 }
 
 }  // namespace
-
-bool WaitForRoom(int fd, const Deadline& deadline) {
-  struct pollfd room = {fd, POLLOUT, 0};
-  for (;;) {
-    // Rounded up, so that the wait is never shorter than the patience.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.Left());
-    int ready = poll(&room, 1, static_cast<int>(left.count()));
-    if (ready > 0) return true;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) errno = 0;
-    return false;
-  }
-}
 
 void ConsoleOutput::Write(int fd, std::string_view bytes) noexcept {
   if (AtOnce(fd)) return WriteToFile(fd, bytes);
@@ -87,6 +78,64 @@ bool ConsoleOutput::AwaitRoom(int fd, const Deadline& deadline) {
   if (WaitForRoom(fd, deadline)) return true;
   if (errno == 0) givenUp_ = true;
   return false;
+}
+
+namespace {
+
+class PosixConsole final : public Console {
+ public:
+  explicit PosixConsole(const Patience& patience)
+      : output_(patience.stall, patience.poll), isTerminal_(isatty(STDOUT_FILENO)) {}
+  ~PosixConsole() override { Flush(); }
+
+  void Write(std::string_view text) override { Show(ConsoleUtf8(text, isTerminal_)); }
+
+  void WriteText(std::string_view text) override { Show(ConsoleTextUtf8(text)); }
+
+  void WriteDiagnostic(const Diagnostic& line) override {
+    std::string utf8;
+    for (const DiagnosticPiece& piece : line) {
+      utf8 += piece.systemText ? SystemTextUtf8(piece.text) : ConsoleTextUtf8(piece.text);
+    }
+    output_.Write(STDERR_FILENO, utf8 + "\n");
+  }
+
+  bool IsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+  void WaitForKey() override {
+    Flush();
+    WaitForKeyOnTerminal();
+  }
+
+  Date Today() override {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+
+ private:
+  // A console line is written whole, in one write, when it ends: a line that is built of several
+  // pieces (a progress line and its file name) costs one system call, and a log never holds
+  // half a line of a run that goes on.
+  void Show(std::string utf8) {
+    pendingLine_ += utf8;
+    if (pendingLine_.ends_with('\n')) Flush();
+  }
+  void Flush() {
+    output_.Write(STDOUT_FILENO, pendingLine_);
+    pendingLine_.clear();
+  }
+
+  ConsoleOutput output_;
+  bool isTerminal_;
+  std::string pendingLine_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakePosixConsole(const Patience& patience) {
+  return std::make_unique<PosixConsole>(patience);
 }
 
 }  // namespace galdern

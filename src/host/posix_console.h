@@ -3,16 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "host/console.h"
 #include "host/patience.h"
 
 namespace galdern {
-
-// Waits until fd can take bytes again, at most until the deadline. False when it took none
-// until then (errno 0) or the poll failed (errno set). Also what a report's pipe is waited for.
-bool WaitForRoom(int fd, const Deadline& deadline);
 
 // The standard output and error, which never hold the run: a console that nobody reads (a pipe
 // to a stuck log reader, a terminal stopped by Ctrl-S) is waited for at most the patience in all,
@@ -39,5 +37,9 @@ class ConsoleOutput {
   // What each descriptor is, asked once: it does not change during a run.
   std::optional<bool> outputAtOnce_, errorAtOnce_;
 };
+
+// The console of a POSIX system: its lines in UTF-8 through a ConsoleOutput of the patience, the
+// key prompt on the terminal, and the local date.
+std::unique_ptr<Console> MakePosixConsole(const Patience& patience);
 
 }  // namespace galdern

@@ -1,43 +1,47 @@
 #include <cerrno>
-#include <initializer_list>
 
 #include "host/host_errors.h"
 
 namespace galdern {
 namespace {
 
-struct ErrorRow {
-  int error;
-  FailureCode code;
-};
+using enum FailureCode;
 
-// No room depends on the access; see below. EFBIG, the file-size limit (ulimit -f), is no room
-// for the file it stops.
-constexpr std::initializer_list<ErrorRow> kErrorTable = {
-    {ENOENT, FailureCode::kPathNotFound},       {ENOTDIR, FailureCode::kPathNotFound},
-    {ELOOP, FailureCode::kPathNotFound},        {EACCES, FailureCode::kPathFileAccessError},
-    {EPERM, FailureCode::kPathFileAccessError}, {EISDIR, FailureCode::kPathFileAccessError},
-    {EROFS, FailureCode::kPermissionDenied},    {ETXTBSY, FailureCode::kPermissionDenied},
-    {EAGAIN, FailureCode::kPermissionDenied},   {EBUSY, FailureCode::kPermissionDenied},
-    {EMFILE, FailureCode::kTooManyFiles},       {ENOMEM, FailureCode::kInsufficientMemory},
-    {ENFILE, FailureCode::kTooManyFiles},       {EIO, FailureCode::kDeviceIoError},
-    {ENXIO, FailureCode::kDeviceUnavailable},   {ENODEV, FailureCode::kDeviceUnavailable},
-    {ENAMETOOLONG, FailureCode::kBadFileName},  {EILSEQ, FailureCode::kBadFileName},
+// No room is "Too many files" when opening (no directory entry) and "Disk full" once a file is
+// written; EFBIG, the file-size limit (ulimit -f), is no room for the file it stops. A loop of
+// links where Config.Ra or the user file should be is one of their other refusals. A file written
+// there that cannot be put on the disk because the file system turned read-only since (an ext4
+// that aborted its journal) is lost as after EIO. No memory in the system is no fault of a disk.
+constexpr HostErrorRow kErrorTable[] = {
+    {.error = ENOENT, .code = kPathNotFound, .meansAbsent = true},
+    {.error = ENOTDIR, .code = kPathNotFound, .meansAbsent = true},
+    {.error = ELOOP,
+     .code = kPathNotFound,
+     .openingInput = kPathFileAccessError,
+     .meansAbsent = true},
+    {.error = ENAMETOOLONG, .code = kBadFileName, .meansAbsent = true},
+    {.error = EACCES, .code = kPathFileAccessError, .meansAbsent = true, .lockHeld = true},
+    {.error = EPERM, .code = kPathFileAccessError, .meansAbsent = true},
+    {.error = EISDIR, .code = kPathFileAccessError, .meansAbsent = true},
+    {.error = EROFS, .code = kPermissionDenied, .finishing = kDeviceIoError},
+    {.error = ETXTBSY, .code = kPermissionDenied},
+    {.error = EAGAIN, .code = kPermissionDenied, .lockHeld = true},
+    {.error = EWOULDBLOCK, .code = kPermissionDenied, .lockHeld = true},  // EAGAIN on Linux
+    {.error = EBUSY, .code = kPermissionDenied},
+    {.error = EMFILE, .code = kTooManyFiles},
+    {.error = ENFILE, .code = kTooManyFiles},
+    {.error = ENOSPC, .code = kDiskFull, .opening = kTooManyFiles, .noRoom = true},
+    {.error = EDQUOT, .code = kDiskFull, .opening = kTooManyFiles, .noRoom = true},
+    {.error = EFBIG, .code = kDiskFull, .opening = kTooManyFiles, .noRoom = true},
+    {.error = ENOMEM},
+    {.error = EIO, .code = kDeviceIoError},
+    {.error = ENXIO, .code = kDeviceUnavailable},
+    {.error = ENODEV, .code = kDeviceUnavailable},
+    {.error = EILSEQ, .code = kBadFileName},
 };
 
 }  // namespace
 
-bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-FailureCode FailureForHostError(int error, HostAccess access) {
-  if (IsNoRoomError(error)) return NoRoomFailure(access);
-  // A file written there that cannot be put on the disk: it turned read-only since (an ext4
-  // that aborted its journal), and what was written is lost, as after EIO.
-  if (error == EROFS && access == HostAccess::kFinish) return FailureCode::kDeviceIoError;
-  for (const ErrorRow& row : kErrorTable) {
-    if (row.error == error) return row.code;
-  }
-  return UnlistedFailure(access);
-}
+std::span<const HostErrorRow> HostErrorTable() { return kErrorTable; }
 
 }  // namespace galdern

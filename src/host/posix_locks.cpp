@@ -14,13 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "host/host_errors.h"
 #include "host/patience.h"
 #include "host/posix_interrupter.h"
 
 namespace galdern {
 namespace {
-
-bool HeldByAnother(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
 
 // One kind of lock: asked for without waiting first; when another program holds it, asked for
 // again until the deadline, with a blocking request that the ticks interrupt, so that the run
@@ -34,7 +33,7 @@ bool HeldByAnother(int error) { return error == EAGAIN || error == EACCES || err
 template <typename Request>
 bool TakeLock(Request request, const LockWait& wait, std::optional<Interrupter>& ticks) {
   if (request(false) == 0) return true;
-  if (!HeldByAnother(errno)) return true;
+  if (!LockHeldByAnother(errno)) return true;
   if (!ticks && !wait.poll) ticks.emplace();
   bool blocking = ticks && ticks->armed();
   for (;;) {
@@ -87,7 +86,7 @@ bool SharesLockSpace(int dir, dev_t device) {
   unlinkat(dir, name.c_str(), 0);
   struct flock lock = WholeFile(F_WRLCK);
   bool shared = flock(probe, LOCK_EX | LOCK_NB) == 0 && fcntl(probe, F_SETLK, &lock) != 0 &&
-                HeldByAnother(errno);
+                LockHeldByAnother(errno);
   ::close(probe);
   known.emplace_back(device, shared);
   return shared;
@@ -101,7 +100,7 @@ int ClassicRequest(int fd, const struct flock& lock, bool wait, int dir) {
   if (fcntl(fd, wait ? F_SETLKW : F_SETLK, &request) == 0) return 0;
   int error = errno;
   struct stat info;
-  if (!wait && lock.l_type == F_WRLCK && HeldByAnother(error) && fstat(fd, &info) == 0 &&
+  if (!wait && lock.l_type == F_WRLCK && LockHeldByAnother(error) && fstat(fd, &info) == 0 &&
       SharesLockSpace(dir, info.st_dev)) {
     return 0;
   }

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "host/host.h"
+#include "host/files.h"
 #include "host/patience.h"
 
 namespace galdern {

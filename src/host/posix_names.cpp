@@ -4,13 +4,13 @@
 
 namespace galdern {
 
-NameVerdict CheckName(std::string_view name) {
-  if (dos_names::HasDrive(name)) return NameVerdict::kDriveLetter;
-  if (dos_names::IsNetworkName(name)) return NameVerdict::kNetworkName;
+std::optional<NameFault> CheckName(std::string_view name) {
+  if (dos_names::HasDrive(name)) return kDriveName;
+  if (dos_names::IsNetworkName(name)) return kNetworkName;
   for (char c : name) {
-    if (!dos_names::IsNameByte(c)) return NameVerdict::kBadName;
+    if (!dos_names::IsNameByte(c)) return kBadNameByte;
   }
-  return NameVerdict::kUsable;
+  return std::nullopt;
 }
 
 }  // namespace galdern

@@ -8,36 +8,36 @@ namespace galdern {
 namespace {
 
 TEST(CheckNameTest, DrivesAndRejectedBytes) {
-  const std::pair<std::string_view, NameVerdict> cases[] = {
-      {"TXT\\Ranking.Asc", NameVerdict::kUsable},
-      {"users.bbs", NameVerdict::kUsable},
-      {"/srv/bbs/Ranking.Asc", NameVerdict::kUsable},
-      {"..\\txt\\Inicial.Ans", NameVerdict::kUsable},
-      {"\x82t\x82\\users.bbs", NameVerdict::kUsable},  // code page letters pass
-      {"C:\\RA\\users.bbs", NameVerdict::kDriveLetter},
-      {"z:users.bbs", NameVerdict::kDriveLetter},
-      {"\\\\server\\share\\users.bbs", NameVerdict::kNetworkName},
-      {"//server/share/users.bbs", NameVerdict::kNetworkName},
-      {"\\/server", NameVerdict::kNetworkName},
-      {"\\srv\\bbs\\users.bbs", NameVerdict::kUsable},  // one separator: the root
-      {"TXT|\\Ranking.Asc", NameVerdict::kBadName},
-      {"TXT\x01\\Ranking.Asc", NameVerdict::kBadName},
-      {"TX:T\\Ranking.Asc", NameVerdict::kBadName},
-      {"a*b", NameVerdict::kBadName},
-      {"a?b", NameVerdict::kBadName},
-      {"a\"b", NameVerdict::kBadName},
-      {"a+b", NameVerdict::kBadName},
-      {"a,b", NameVerdict::kBadName},
-      {"a;b", NameVerdict::kBadName},
-      {"a<b", NameVerdict::kBadName},
-      {"a=b", NameVerdict::kBadName},
-      {"a>b", NameVerdict::kBadName},
-      {"a[b", NameVerdict::kBadName},
-      {"a]b", NameVerdict::kBadName},
-      {std::string_view("a\0b", 3), NameVerdict::kBadName},
+  const std::pair<std::string_view, std::optional<NameFault>> cases[] = {
+      {"TXT\\Ranking.Asc", std::nullopt},
+      {"users.bbs", std::nullopt},
+      {"/srv/bbs/Ranking.Asc", std::nullopt},
+      {"..\\txt\\Inicial.Ans", std::nullopt},
+      {"\x82t\x82\\users.bbs", std::nullopt},  // code page letters pass
+      {"C:\\RA\\users.bbs", kDriveName},
+      {"z:users.bbs", kDriveName},
+      {"\\\\server\\share\\users.bbs", kNetworkName},
+      {"//server/share/users.bbs", kNetworkName},
+      {"\\/server", kNetworkName},
+      {"\\srv\\bbs\\users.bbs", std::nullopt},  // one separator: the root
+      {"TXT|\\Ranking.Asc", kBadNameByte},
+      {"TXT\x01\\Ranking.Asc", kBadNameByte},
+      {"TX:T\\Ranking.Asc", kBadNameByte},
+      {"a*b", kBadNameByte},
+      {"a?b", kBadNameByte},
+      {"a\"b", kBadNameByte},
+      {"a+b", kBadNameByte},
+      {"a,b", kBadNameByte},
+      {"a;b", kBadNameByte},
+      {"a<b", kBadNameByte},
+      {"a=b", kBadNameByte},
+      {"a>b", kBadNameByte},
+      {"a[b", kBadNameByte},
+      {"a]b", kBadNameByte},
+      {std::string_view("a\0b", 3), kBadNameByte},
   };
-  for (const auto& [name, verdict] : cases) {
-    EXPECT_EQ(CheckName(name), verdict) << kit::Readable(name);
+  for (const auto& [name, fault] : cases) {
+    EXPECT_EQ(CheckName(name), fault) << kit::Readable(name);
   }
 }
 

@@ -12,9 +12,9 @@
 #include "base/code_page.h"
 #include "base/dos_names.h"
 #include "host/console_utf8.h"
-#include "host/host.h"
 #include "host/host_errors.h"
 #include "host/patience.h"
+#include "host/system.h"
 
 namespace galdern {
 namespace {
@@ -80,6 +80,18 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+FileKind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kDirectory;
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return FileKind::kRegular;
+    case FILE_TYPE_PIPE:
+      return FileKind::kFifo;
+    default:
+      return FileKind::kDevice;
+  }
+}
+
 // Handles of the report files written in this run, kept past the files' close so that the end
 // of the run flushes each of them without opening it by name again.
 class SyncList {
@@ -143,13 +155,12 @@ class Win32File final : public File {
   // written: where the handle goes for the end-of-run flush, for a report file.
   Win32File(HANDLE handle, std::string path, const BY_HANDLE_FILE_INFORMATION& info,
             SyncList* written, const Patience& patience, ReadFileCall read)
-      : handle_(handle),
-        path_(std::move(path)),
-        disk_(GetFileType(handle) == FILE_TYPE_DISK),
-        identity_(IdentityOf(info)),
-        written_(written),
-        patience_(patience.lock),
-        read_(read) {}
+      : handle_(handle), written_(written), patience_(patience.lock), read_(read) {
+    found_.hostName = std::move(path);
+    found_.present = true;
+    found_.identity = IdentityOf(info);
+    found_.kind = KindOf(handle, info);
+  }
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -157,7 +168,7 @@ class Win32File final : public File {
   std::uint64_t Size(SourceLocation where) override {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle_, &size)) {
-      RaiseHostError(GetLastError(), HostAccess::kRead, where, path_);
+      RaiseHostError(GetLastError(), HostAccess::kRead, where, found_.hostName);
     }
     return static_cast<std::uint64_t>(size.QuadPart);
   }
@@ -181,10 +192,10 @@ class Win32File final : public File {
       });
       if (!free) {
         RaiseFailure(FailureForHostError(ERROR_LOCK_VIOLATION, HostAccess::kRead), where,
-                     {path_, "locked by another program for " + DescribeWait(patience_)});
+                     {found_.hostName, "locked by another program for " + DescribeWait(patience_)});
       }
       if (error == ERROR_HANDLE_EOF) break;
-      if (error != ERROR_SUCCESS) RaiseHostError(error, HostAccess::kRead, where, path_);
+      if (error != ERROR_SUCCESS) RaiseHostError(error, HostAccess::kRead, where, found_.hostName);
       if (got == 0) break;
       done += got;
     }
@@ -199,7 +210,7 @@ class Win32File final : public File {
       if (!WriteFile(handle_, bytes.data() + done, wanted, &put, nullptr)) {
         DWORD error = GetLastError();
         if (IsNoRoomError(static_cast<int>(error))) break;
-        RaiseHostError(error, HostAccess::kWrite, where, path_);
+        RaiseHostError(error, HostAccess::kWrite, where, found_.hostName);
       }
       if (put == 0) break;
       done += put;
@@ -208,32 +219,29 @@ class Win32File final : public File {
   }
 
   void Truncate(SourceLocation where) override {
-    if (!disk_) return;
+    if (!IsDiskFile()) return;
     LARGE_INTEGER start = {};
     if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
-      RaiseHostError(GetLastError(), HostAccess::kWrite, where, path_);
+      RaiseHostError(GetLastError(), HostAccess::kWrite, where, found_.hostName);
     }
   }
 
   void Close(SourceLocation where) override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    bool kept = !written_ || !disk_ || written_->Keep(handle, path_);
+    bool kept = !written_ || !IsDiskFile() || written_->Keep(handle, found_.hostName);
     DWORD keepError = GetLastError();
-    if (!CloseHandle(handle)) RaiseHostError(GetLastError(), HostAccess::kFinish, where, path_);
-    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where, path_);
+    if (!CloseHandle(handle))
+      RaiseHostError(GetLastError(), HostAccess::kFinish, where, found_.hostName);
+    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where, found_.hostName);
   }
 
-  FileIdentity Identity() const override { return identity_; }
-  std::string HostName() const override { return path_; }
-  bool IsDiskFile() const override { return disk_; }
+  const Found& found() const override { return found_; }
   std::string NoRoomWords() const override { return "no room left on the disk"; }
 
  private:
   HANDLE handle_;
-  std::string path_;
-  bool disk_;  // a device or a pipe has no length and needs no flush
-  FileIdentity identity_;
+  Found found_;  // a device or a pipe has no length and needs no flush
   SyncList* written_;
   std::chrono::milliseconds patience_;
   ReadFileCall read_;
@@ -254,9 +262,7 @@ std::optional<std::pair<FailureCode, std::string_view>> NameFault(const std::str
   return std::nullopt;
 }
 
-bool IsLocked(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
+bool IsLocked(DWORD error) { return LockHeldByAnother(static_cast<int>(error)); }
 
 struct OpenRequest {
   DWORD access;
@@ -336,53 +342,58 @@ void ShowUtf8(DWORD which, std::string_view utf8) {
   }
 }
 
-// The errors of an open that say the name leads to no file we may read: the probe's "absent".
-// Every other one (no memory, no handle, a failing device) means the system could not tell.
-bool MeansAbsent(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return true;
-    default:
-      return false;
-  }
-}
-
-class Win32Host final : public Host {
+class Win32Files final : public Files {
  public:
-  Win32Host(const Patience& patience, ReadFileCall read) : patience_(patience), read_(read) {}
+  Win32Files(const Patience& patience, ReadFileCall read) : patience_(patience), read_(read) {}
 
-  std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-    return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr}, where,
-                patience_, read_);
+  std::unique_ptr<File> Open(std::string_view name, Access access, SourceLocation where) override {
+    if (access == Access::kWrite) {
+      return galdern::Open(name, {GENERIC_WRITE, OPEN_ALWAYS, HostAccess::kOpenOutput, &written_},
+                           where, patience_, read_);
+    }
+    return galdern::Open(name,
+                         {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr,
+                          access == Access::kReadIfPresent},
+                         where, patience_, read_);
   }
 
-  std::unique_ptr<File> OpenIfPresent(std::string_view name, SourceLocation where) override {
-    return Open(name, {GENERIC_READ, OPEN_EXISTING, HostAccess::kOpenInput, nullptr, true}, where,
-                patience_, read_);
-  }
-
-  std::unique_ptr<File> OpenForWriting(std::string_view name, SourceLocation where) override {
-    return Open(name, {GENERIC_WRITE, OPEN_ALWAYS, HostAccess::kOpenOutput, &written_}, where,
-                patience_, read_);
+  Found Look(std::string_view name, Access access, SourceLocation where) override {
+    switch (access) {
+      case Access::kRead:
+      case Access::kReadIfPresent:
+        return LookForReading(name, where);
+      case Access::kWrite:
+        return LookForWriting(name, where);
+      case Access::kWay:
+        break;
+    }
+    // Windows names ignore letter case: a name matches one file at most.
+    return {};
   }
 
   // Windows flushes file by file.
   void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
 
-  ReadProbe ProbeForReading(std::string_view name, SourceLocation where) override {
+  std::string WorkingDirectory() override {
+    DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring name(length, L'\0');
+    if (length == 0 || GetCurrentDirectoryW(length, name.data()) != length - 1) return ".";
+    name.resize(length - 1);
+    return Utf8Of(name);
+  }
+
+  bool OpensDriveNames() const override { return true; }
+
+ private:
+  Found LookForReading(std::string_view name, SourceLocation where) {
+    Found found;
+    found.hostName = name;
     if (auto fault = NameFault(std::string(name))) {
-      return {false, std::string(name), std::string(fault->second)};
+      found.reason = fault->second;
+      return found;
     }
     const std::wstring wide = WideName(name);
-    const std::string path = Utf8Of(wide);
+    found.hostName = Utf8Of(wide);
     // Read only, deny none: others may hold the file open for any access.
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -390,26 +401,40 @@ class Win32Host final : public Host {
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       // Held by the BBS for a moment: present, and the scan's open waits for it.
-      if (IsLocked(error)) return {true, path, ""};
-      if (!MeansAbsent(error)) RaiseHostError(error, HostAccess::kOpenInput, where, path);
-      return {false, path, SystemMessage(error)};
+      if (IsLocked(error)) {
+        found.present = found.readable = true;
+        return found;
+      }
+      if (!MeansAbsent(static_cast<int>(error))) {
+        RaiseHostError(error, HostAccess::kOpenInput, where, found.hostName);
+      }
+      found.reason = SystemMessage(error);
+      return found;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info)) {
+      found.identity = IdentityOf(info);
+      found.kind = KindOf(handle, info);
     }
     CloseHandle(handle);
-    return {true, path, ""};
+    found.present = found.readable = true;
+    return found;
   }
 
-  WriteProbe ProbeForWriting(std::string_view name, SourceLocation where) override {
+  Found LookForWriting(std::string_view name, SourceLocation where) {
     if (auto fault = NameFault(std::string(name))) {
       RaiseFailure(fault->first, where, {std::string(name), std::string(fault->second)});
     }
     const std::wstring wide = WideName(name);
-    const std::string path = Utf8Of(wide);
+    Found found;
+    found.hostName = Utf8Of(wide);
+    const std::string& path = found.hostName;
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND)
         RaiseHostError(error, HostAccess::kOpenOutput, where, path);
-      return {path, false, {}};
+      return found;
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       RaiseHostError(ERROR_ACCESS_DENIED, HostAccess::kOpenOutput, where, path);
@@ -421,28 +446,27 @@ class Win32Host final : public Host {
     BY_HANDLE_FILE_INFORMATION info;
     bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
     DWORD error = GetLastError();
+    if (known) found.kind = KindOf(handle, info);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!known) RaiseHostError(error, HostAccess::kOpenOutput, where, path);
-    return {path, true, IdentityOf(info)};
+    found.present = true;
+    found.identity = IdentityOf(info);
+    return found;
   }
 
-  std::string WorkingDirectory() override {
-    DWORD length = GetCurrentDirectoryW(0, nullptr);
-    std::wstring name(length, L'\0');
-    if (length == 0 || GetCurrentDirectoryW(length, name.data()) != length - 1) return ".";
-    name.resize(length - 1);
-    return Utf8Of(name);
-  }
+  Patience patience_;
+  ReadFileCall read_;
+  SyncList written_;
+};
 
-  // Windows names ignore letter case: a name matches one file at most.
-  std::vector<NameChoice> Namesakes(std::string_view) override { return {}; }
-
+class Win32Console final : public Console {
+ public:
   // The bell rings a console only: a log or a pipe gets the line without it, as on POSIX.
-  void WriteToConsole(std::string_view bytes) override {
+  void Write(std::string_view bytes) override {
     ShowUtf8(STD_OUTPUT_HANDLE, ConsoleUtf8(bytes, IsConsole(STD_OUTPUT_HANDLE)));
   }
 
-  void WriteTextToConsole(std::string_view bytes) override {
+  void WriteText(std::string_view bytes) override {
     ShowUtf8(STD_OUTPUT_HANDLE, ConsoleTextUtf8(bytes));
   }
 
@@ -456,7 +480,7 @@ class Win32Host final : public Host {
     ShowUtf8(STD_ERROR_HANDLE, utf8 + "\r\n");
   }
 
-  bool ConsoleIsInteractive() override {
+  bool IsInteractive() override {
     return IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE);
   }
 
@@ -472,27 +496,27 @@ class Win32Host final : public Host {
     }
   }
 
-  bool OpensDriveNames() const override { return true; }
-
   Date Today() override {
     SYSTEMTIME now;
     GetLocalTime(&now);
     return Date{now.wYear, now.wMonth, now.wDay};
   }
-
- private:
-  Patience patience_;
-  ReadFileCall read_;
-  SyncList written_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWin32Host(const Patience& patience, ReadFileCall read) {
-  return std::make_unique<Win32Host>(patience, read);
+std::unique_ptr<Files> MakeWin32Files(const Patience& patience, ReadFileCall read) {
+  return std::make_unique<Win32Files>(patience, read);
 }
 
-std::unique_ptr<Host> MakeSystemHost() { return MakeWin32Host(Patience{}, ReadFile); }
+System MakeSystem() {
+  System system;
+  system.console = std::make_unique<Win32Console>();
+  system.files = MakeSystemFiles();
+  return system;
+}
+
+std::unique_ptr<Files> MakeSystemFiles() { return MakeWin32Files(Patience{}, ReadFile); }
 
 void WriteLastResort(std::string_view toOutput, std::string_view toError) noexcept {
   WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), toOutput);

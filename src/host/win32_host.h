@@ -1,4 +1,4 @@
-// The host of a Windows system, with its patience and its read call parameters, so that its
+// The files of a Windows system, with its patience and its read call parameters, so that its
 // tests need not wait ten seconds for a lock, and can meet a byte-range lock that Wine does not
 // enforce.
 #pragma once
@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "host/host.h"
+#include "host/files.h"
 #include "host/patience.h"
 
 namespace galdern {
 
 using ReadFileCall = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 
-std::unique_ptr<Host> MakeWin32Host(const Patience& patience, ReadFileCall read);
+std::unique_ptr<Files> MakeWin32Files(const Patience& patience, ReadFileCall read);
 
 }  // namespace galdern

@@ -27,8 +27,8 @@ BOOL WINAPI ReadUnderLock(HANDLE file, LPVOID into, DWORD size, LPDWORD got, LPO
 TEST(Win32HostTest, AByteRangeLockMetWhileReadingIsWaitedForThenFails) {
   kit::CurrentTempDir dir;
   kit::WriteFile("users.bbs", "record");
-  std::unique_ptr<Host> host = MakeWin32Host({.lock = 300ms}, ReadUnderLock);
-  std::unique_ptr<File> file = host->OpenForReading("users.bbs");
+  std::unique_ptr<Files> files = MakeWin32Files({.lock = 300ms}, ReadUnderLock);
+  std::unique_ptr<File> file = files->Open("users.bbs", Access::kRead);
   char into[6];
   g_refusedReads = 10;  // about 50 ms of refusals
   EXPECT_EQ(file->ReadAt(0, into), 6u);

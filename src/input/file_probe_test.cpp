@@ -39,7 +39,7 @@ TEST(UserFileProbeTest, PresentOnlyForAFileThatOpensForReading) {
   std::size_t before = OpenDescriptors();
   auto was = std::filesystem::last_write_time("msg/USERS.BBS");
   for (const auto& [path, expected] : cases) {
-    EXPECT_EQ(ProbeUserFile(host, path).readable, expected) << kit::Readable(path);
+    EXPECT_EQ(ProbeUserFile(host.files, path).readable, expected) << kit::Readable(path);
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(std::filesystem::last_write_time("msg/USERS.BBS"), was);

@@ -39,8 +39,8 @@ std::vector<ShortSetting> SettingsPastEnd(std::uint64_t length) {
 
 }  // namespace
 
-SiteSettings ReadSiteSettings(Host& host) {
-  std::unique_ptr<File> config = host.OpenIfPresent(kConfigFileName);
+SiteSettings ReadSiteSettings(Files& files) {
+  std::unique_ptr<File> config = files.Open(kConfigFileName, Access::kReadIfPresent);
   SiteSettings settings;
   if (!config) return settings;
   using namespace config_format;
@@ -50,6 +50,7 @@ SiteSettings ReadSiteSettings(Host& host) {
   settings.systemDir = ReadField<1 + kDirectoryRoom>(*config, kSystemDirOffset);
   settings.source = config->Identity();
   settings.sourceHostName = config->HostName();
+  settings.sourceNamesakes = config->found().namesakes;
   settings.sourceLength = config->Size();
   settings.tooShort = SettingsPastEnd(settings.sourceLength);
   config->Close();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/files.h"
 
 namespace galdern {
 
@@ -31,7 +31,8 @@ struct SiteSettings {
   std::optional<FileIdentity> source;  // the file they were read from; none when it is missing
   std::string sourceHostName;          // its name as the host opened it
   std::uint64_t sourceLength = 0;
-  std::vector<ShortSetting> tooShort;  // in the order of Setting; empty for a whole file
+  std::vector<ShortSetting> tooShort;       // in the order of Setting; empty for a whole file
+  std::vector<NameChoice> sourceNamesakes;  // the other files its name matches
 };
 
 // What makes the settings of a file long enough for them look like no configuration at all, as
@@ -50,6 +51,6 @@ const std::string& SettingText(const SiteSettings& settings, Setting setting);
 
 // Reads the settings from the configuration file in the current directory. A missing file reads
 // as an empty one: all four settings are empty. Nothing is written or created.
-SiteSettings ReadSiteSettings(Host& host);
+SiteSettings ReadSiteSettings(Files& files);
 
 }  // namespace galdern

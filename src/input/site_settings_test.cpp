@@ -17,7 +17,7 @@ using kit::WriteFile;
 
 class SiteSettingsTest : public ::testing::Test {
  protected:
-  SiteSettings Read() { return ReadSiteSettings(host); }
+  SiteSettings Read() { return ReadSiteSettings(host.files); }
   kit::CurrentTempDir dir;
   kit::TestHost host;
 };
@@ -153,7 +153,7 @@ TEST(SiteSettingsRealBbsTest, ReadsTheConfigurationOfARealBbs) {
   kit::CurrentTempDir dir;
   std::filesystem::copy_file(real, "CONFIG.RA");  // a scratch copy in the test directory
   kit::TestHost host;
-  SiteSettings settings = ReadSiteSettings(host);
+  SiteSettings settings = ReadSiteSettings(host.files);
   EXPECT_EQ(settings.outputDir, "E:\\BBS\\ANSI\\");
   EXPECT_EQ(settings.userDir, "E:\\BBS\\MSG\\");
   EXPECT_EQ(settings.systemDir, "E:\\BBS\\");

@@ -38,9 +38,9 @@ RankedUser DecodeUserRecord(std::string_view record) {
   return user;
 }
 
-UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table) {
+UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table) {
   using user_record_format::kRecordSize;
-  std::unique_ptr<File> file = host.OpenForReading(path);
+  std::unique_ptr<File> file = files.Open(path, Access::kRead);
   std::uint64_t size = file->Size();
   std::uint64_t recordCount = size / kRecordSize;
   if (recordCount > kMaxUserRecords) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/files.h"
 #include "input/user_record_format.h"
 #include "ranking/rank_table.h"
 
@@ -28,7 +28,7 @@ struct UserFileScan {
 
 // Offers records 2 to the last whole record to RankUser, in file order, leaving out records
 // whose name is empty. Holds one fixed-size block of records, never the file.
-UserFileScan ScanUserFile(Host& host, std::string_view path, RankTable& table);
+UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table);
 
 // The user file's name: UserDir followed by "users.bbs", with the letters A to Z made small (as
 // the BBS's DOS names ignore case). It is probed, scanned and named in the error line.

@@ -76,7 +76,7 @@ TEST(ScanUserFilePropertyTest, RandomFilesRankAsTheModelSays) {
     std::string file = RandomUserFile(random);
     kit::WriteFile("users.bbs", file);
     RankTable table;
-    ScanUserFile(host, "users.bbs", table);
+    ScanUserFile(host.files, "users.bbs", table);
     ASSERT_TRUE(SameAsModel(table, kit::ModelTopTen(file)))
         << "round " << round << "; repeat with GALDERN_SEED=" << seed;
   }

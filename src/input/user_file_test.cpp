@@ -12,7 +12,6 @@ namespace galdern {
 namespace {
 
 using kit::DelegatingFile;
-using kit::DelegatingHost;
 
 using kit::EncodeUserFile;
 using kit::EncodeUserRecord;
@@ -24,7 +23,7 @@ class ScanUserFileTest : public ::testing::Test {
   RankTable Scan(const std::string& bytes) {
     WriteFile("users.bbs", bytes);
     RankTable table;
-    ScanUserFile(host, "users.bbs", table);
+    ScanUserFile(host.files, "users.bbs", table);
     return table;
   }
   // Names in the Calls column, best first.
@@ -106,7 +105,7 @@ TEST_F(ScanUserFileTest, MoreRecordsThanASigned16BitCountIsOverflow) {
     WriteSparse(length, 2, {"Second", 9});
     RankTable table;
     try {
-      ScanUserFile(host, "users.bbs", table);
+      ScanUserFile(host.files, "users.bbs", table);
       ADD_FAILURE() << "no overflow at " << length;
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code(), FailureCode::kOverflow);
@@ -137,9 +136,10 @@ TEST_F(ScanUserFileTest, AFileThatShrinksDuringTheScanRanksNoUserTwice) {
   std::vector<UserFixture> users;
   for (int r = 1; r <= 300; ++r) users.push_back({"User " + std::to_string(r), r});
   WriteFile("users.bbs", EncodeUserFile(users));
-  struct ShrinkingHost final : DelegatingHost {
-    std::unique_ptr<File> OpenForReading(std::string_view name, SourceLocation where) override {
-      return std::make_unique<ShrunkFile>(DelegatingHost::OpenForReading(name, where), 99 * 1016);
+  struct ShrinkingFiles final : kit::MachineFiles {
+    std::unique_ptr<File> Open(std::string_view name, Access access,
+                               SourceLocation where) override {
+      return std::make_unique<ShrunkFile>(MachineFiles::Open(name, access, where), 99 * 1016);
     }
   } shrinking;
   RankTable table;
@@ -155,7 +155,7 @@ TEST(ScanRealUserFileTest, RanksTheUsersOfARealBbs) {
   kit::CurrentTempDir dir;
   kit::TestHost host;
   RankTable table;
-  ScanUserFile(host, real.string(), table);
+  ScanUserFile(host.files, real.string(), table);
   // Every column keeps its order and its filled prefix.
   for (Category category : kCategories) {
     bool filled = true;

@@ -93,11 +93,12 @@ void WritePageHeader(const ReportInputs& inputs, const ReportStyle& style, Categ
   out.WritePlain(kReportChannel,
                  {" ", FramedLine(kTopLeft, kHorizontal, {kPageWidth - 3}, ' ', kTopRight)}, true);
   const std::string shades(2, kDarkShade);
-  out.WritePlain(kReportChannel,
-                 {" ", std::string(1, kVertical), " ", shades, " ", style.bold, "RANKING DE ",
-                  title, style.reset, RepeatText(kTitleFill, kDarkShade), " ", style.bold,
-                  DateStamp(inputs.host), style.reset, " ", shades, " ", std::string(1, kVertical)},
-                 true);
+  out.WritePlain(
+      kReportChannel,
+      {" ", std::string(1, kVertical), " ", shades, " ", style.bold, "RANKING DE ", title,
+       style.reset, RepeatText(kTitleFill, kDarkShade), " ", style.bold, DateStamp(inputs.console),
+       style.reset, " ", shades, " ", std::string(1, kVertical)},
+      true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kDownTee, kRightTee)}, true);
   const std::string v(1, kVertical);
   out.WritePlain(kReportChannel,

@@ -31,7 +31,7 @@ void Channels::OpenForOutput(std::string_view name, int number, SourceLocation w
     open_.try_emplace(number);
     return;
   }
-  std::unique_ptr<File> file = host_.OpenForWriting(name, where);
+  std::unique_ptr<File> file = files_.Open(name, Access::kWrite, where);
   FileIdentity identity = file->Identity();
   bool held = std::find(guarded_.begin(), guarded_.end(), identity) != guarded_.end();
   for (const auto& [other, open] : open_) {
@@ -84,7 +84,7 @@ void Channels::WriteText(int number, std::string_view text, SourceLocation where
   if (channel.file) {
     Emit(number, text, where);
   } else {
-    host_.WriteTextToConsole(ConsoleBytes(text));
+    console_.WriteText(ConsoleBytes(text));
   }
 }
 
@@ -97,7 +97,7 @@ Channels::Channel& Channels::Find(int number, SourceLocation where) {
 void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
   Channel& channel = Find(number, where);
   if (!channel.file) {
-    host_.WriteToConsole(ConsoleBytes(bytes));
+    console_.Write(ConsoleBytes(bytes));
     return;
   }
   while (!bytes.empty()) {

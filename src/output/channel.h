@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "output/field_template.h"
 
 namespace galdern {
@@ -23,7 +24,7 @@ inline constexpr std::size_t kDiskBufferSize = 512;
 
 class Channels {
  public:
-  explicit Channels(Host& host) : host_(host) {}
+  Channels(Files& files, Console& console) : files_(files), console_(console) {}
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
 
@@ -78,7 +79,8 @@ class Channels {
   // and the run ends exactly once. A later fault leaves the file open for that close.
   void WriteOutOpen(int number, Channel& channel, SourceLocation where);
 
-  Host& host_;
+  Files& files_;
+  Console& console_;
   std::map<int, Channel> open_;
   std::vector<FileIdentity> guarded_;  // the inputs and the reports written so far
 };

@@ -18,7 +18,7 @@ class ChannelsTest : public ::testing::Test {
  protected:
   kit::CurrentTempDir dir;
   kit::TestHost host;
-  Channels channels{host};
+  Channels channels{host.files, host.console};
 };
 
 TEST_F(ChannelsTest, ConsoleLinesEndInCrLfAndNeverShow0xFF) {
@@ -32,7 +32,8 @@ TEST_F(ChannelsTest, ConsoleLinesEndInCrLfAndNeverShow0xFF) {
                       true);
   channels.WriteFormatted(kConsoleChannel, "[###]", {42}, true);
   channels.CloseAllChannels();
-  EXPECT_EQ(host.console, "\r\n \xFE Generando... ab" + std::string(300, 'x') + "\r\n[ 42]\r\n");
+  EXPECT_EQ(host.console.text,
+            "\r\n \xFE Generando... ab" + std::string(300, 'x') + "\r\n[ 42]\r\n");
   EXPECT_FALSE(std::filesystem::exists("cons:"));
 }
 
@@ -52,7 +53,7 @@ TEST_F(ChannelsTest, AnExistingFileKeepsItsContentUntilTheFirstWriteOut) {
 TEST_F(ChannelsTest, ClosingHoldsExactlyWhatWasWritten) {
   for (std::size_t length : {0u, 1u, 511u, 512u, 513u, 600u, 1025u}) {
     WriteFile("Ranking.Asc", std::string(3000, 'o'));
-    Channels run(host);  // a run writes each file once
+    Channels run(host.files, host.console);  // a run writes each file once
     run.OpenForOutput("Ranking.Asc", kReportChannel);
     run.WritePlain(kReportChannel, {std::string(length, 'x')}, false);
     run.CloseChannel(kReportChannel);
@@ -71,7 +72,8 @@ TEST_F(ChannelsTest, AnInputFileIsNeverWrittenThroughAnotherName) {
   std::error_code noSymlinks;  // a Windows build without the privilege has none
   std::filesystem::create_symlink("users.bbs", "Inicial.Asc", noSymlinks);
   if (!noSymlinks) names.push_back("Inicial.Asc");
-  channels.ProtectInput(static_cast<Host&>(host).OpenForReading("users.bbs")->Identity());
+  channels.ProtectInput(
+      static_cast<Files&>(host.files).Open("users.bbs", Access::kRead)->Identity());
   for (const std::string& report : names) {
     EXPECT_EQ(FailureOf([&] { channels.OpenForOutput(report, kReportChannel); }),
               FailureCode::kFileAlreadyOpen)
@@ -132,8 +134,8 @@ TEST_F(ChannelsTest, AFullDiskClosesTheChannelAndKeepsWhatTheDiskTook) {
     SCOPED_TRACE(c.oldContent.size());
     SCOPED_TRACE(c.room);
     WriteFile("Inicial.Asc", c.oldContent);
-    host.drive = kit::DriveFaults{.room = c.room};
-    Channels run(host);
+    host.files.drive = kit::DriveFaults{.room = c.room};
+    Channels run(host.files, host.console);
     run.OpenForOutput("Inicial.Asc", kReportChannel);
     auto failure = FailureOf([&] {
       run.WritePlain(kReportChannel, {c.written}, c.endsLine);
@@ -166,8 +168,8 @@ TEST_F(ChannelsTest, AFailingDriveClosesTheChannelAtItsFirstWriteOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situation);
     WriteFile("Inicial.Ans", std::string(3000, 'o'));
-    host.drive = c.drive;
-    Channels run(host);
+    host.files.drive = c.drive;
+    Channels run(host.files, host.console);
     run.OpenForOutput("Inicial.Ans", kReportChannel);
     EXPECT_EQ(FailureOf([&] { run.WritePlain(kReportChannel, {std::string(1100, 'x')}, false); }),
               FailureCode::kDeviceFault);

@@ -5,8 +5,8 @@
 
 namespace galdern {
 
-std::string DateStamp(Host& host) {
-  std::string date = SystemDateText(host);
+std::string DateStamp(Console& console) {
+  std::string date = SystemDateText(console);
   return Joined({MidText(date, 4, 2), "/", MidText(date, 1, 2), "/", MidText(date, 7, 4)});
 }
 

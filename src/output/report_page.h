@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/console.h"
 #include "output/channel.h"
 
 namespace galdern {
@@ -31,7 +31,7 @@ inline constexpr char kDarkShade = '\xB2';
 }  // namespace glyph
 
 // "dd/mm/yyyy", all three pieces from one reading of the date.
-std::string DateStamp(Host& host);
+std::string DateStamp(Console& console);
 
 // 73 spaces and the mark "@vyn", then the pause line that ends in the BBS's pause code 0x01.
 void WritePageFooter(Channels& channels, int number);

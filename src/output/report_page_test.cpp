@@ -12,17 +12,17 @@ TEST(DateStampTest, DayMonthYear) {
   const std::pair<Date, std::string_view> cases[] = {
       {{2001, 3, 7}, "07/03/2001"}, {{2000, 1, 1}, "01/01/2000"}, {{1999, 12, 31}, "31/12/1999"}};
   for (const auto& [date, stamp] : cases) {
-    host.date = date;
-    EXPECT_EQ(DateStamp(host), stamp);
+    host.console.date = date;
+    EXPECT_EQ(DateStamp(host.console), stamp);
   }
 }
 
 TEST(WritePageFooterTest, MarkLineAndPauseLine) {
   kit::TestHost host;
-  Channels channels(host);
+  Channels channels(host.files, host.console);
   channels.OpenForOutput("CONS:", kConsoleChannel);
   WritePageFooter(channels, kConsoleChannel);
-  EXPECT_EQ(host.console, std::string(73, ' ') + "@vyn\r\n pulse <Enter>... \x01\r\n");
+  EXPECT_EQ(host.console.text, std::string(73, ' ') + "@vyn\r\n pulse <Enter>... \x01\r\n");
 }
 
 // Every byte a terminal acts on, the first and the last of the control range and DEL; the bytes

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/console.h"
 #include "output/channel.h"
 #include "output/report_style.h"
 #include "ranking/rank_table.h"
@@ -25,7 +25,7 @@ struct WideField {
 
 // What a report pass reads; it changes none of it.
 struct ReportInputs {
-  Host& host;  // the date of each title line
+  Console& console;  // the date of each title line
   Channels& channels;
   const RankTable& table;
   std::string_view outputDir;

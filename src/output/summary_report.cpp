@@ -50,7 +50,7 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
   out.WritePlain(kReportChannel,
                  {v, " ", shades, " ", style.bold, "Ranking de ", ShownName(inputs.bbsName), " ",
                   style.reset, RepeatText(kTitleFill - TextLength(inputs.bbsName), kDarkShade), " ",
-                  style.bold, DateStamp(inputs.host), style.reset, " ", shades, " ", v},
+                  style.bold, DateStamp(inputs.console), style.reset, " ", shades, " ", v},
                  true);
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kDownTee, kRightTee)}, true);
   out.WritePlain(kReportChannel,

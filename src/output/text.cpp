@@ -42,8 +42,8 @@ std::string Joined(std::initializer_list<std::string_view> pieces, SourceLocatio
   return joined;
 }
 
-std::string SystemDateText(Host& host) {
-  Date today = host.Today();
+std::string SystemDateText(Console& console) {
+  Date today = console.Today();
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month, today.day, today.year);
   return text;

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "base/failure.h"
+#include "host/console.h"
 
 namespace galdern {
 
@@ -23,7 +24,7 @@ int TextLength(std::string_view text);
 // The pieces one after the other, as one text: the only way texts are joined.
 std::string Joined(std::initializer_list<std::string_view> pieces,
                    SourceLocation where = SourceLocation::current());
-// "mm-dd-yyyy" of the host's local date, read anew at every call.
-std::string SystemDateText(Host& host);
+// "mm-dd-yyyy" of the console's local date, read anew at every call.
+std::string SystemDateText(Console& console);
 
 }  // namespace galdern

@@ -42,10 +42,10 @@ TEST(TextTest, MisusesAreIllegalFunctionCalls) {
 
 TEST(TextTest, SystemDateTextIsMonthDayYear) {
   kit::TestHost host;
-  host.date = {2001, 3, 7};
-  EXPECT_EQ(SystemDateText(host), "03-07-2001");
-  host.date = {1999, 12, 31};
-  EXPECT_EQ(SystemDateText(host), "12-31-1999");
+  host.console.date = {2001, 3, 7};
+  EXPECT_EQ(SystemDateText(host.console), "03-07-2001");
+  host.console.date = {1999, 12, 31};
+  EXPECT_EQ(SystemDateText(host.console), "12-31-1999");
 }
 
 }  // namespace

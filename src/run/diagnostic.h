@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "host/host.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "input/site_settings.h"
 #include "output/report_pass.h"
 

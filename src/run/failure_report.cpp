@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "host/system.h"
 #include "run/diagnostic.h"
 #include "run/run.h"
 
@@ -28,7 +29,7 @@ constexpr std::array<std::string_view, 19> kSourceFiles{{
     "src/output/report_style.cpp",
     "src/output/category_report.cpp",
     "src/output/summary_report.cpp",
-    "src/host/posix_host.cpp",
+    "src/host/posix_files.cpp",
     "src/host/posix_names.cpp",
     "src/host/win32_host.cpp",
     "src/host/win32_errors.cpp",
@@ -60,7 +61,7 @@ unsigned SourceFileNumber(std::string_view path) {
 
 constexpr std::string_view kModuleName = "GALDERN ";
 
-void WriteReportLine(Host& host, const RunFailure& failure) {
+void WriteReportLine(Console& console, const RunFailure& failure) {
   std::string line(kLineEnd);
   line += FailureMessage(failure.code());
   line += " in module ";
@@ -68,7 +69,7 @@ void WriteReportLine(Host& host, const RunFailure& failure) {
   line += " at address ";
   line += FailureLocation(failure.where());
   line += kLineEnd;
-  host.WriteToConsole(line);
+  console.Write(line);
 }
 
 // The C++ runtime ends the program here when not even a failure could be raised. Nothing in it
@@ -98,25 +99,25 @@ std::string FailureLocation(const SourceLocation& where) {
 
 void InstallLastResortReport() { std::set_terminate(ReportTermination); }
 
-int FailureReport(Host& host, Channels& channels, const RunFailure& failure,
+int FailureReport(Console& console, Channels& channels, const RunFailure& failure,
                   std::string_view subject) {
-  WriteReportLine(host, failure);
+  WriteReportLine(console, failure);
   for (;;) {
     try {
       channels.CloseAllChannels();
       break;
     } catch (const RunFailure& another) {
       // The failing channel is closed by now; report and go on with the rest.
-      WriteReportLine(host, another);
+      WriteReportLine(console, another);
     }
   }
   FailureDetail detail = failure.detail();
   if (detail.reason.empty()) detail.reason = FailureMessage(failure.code());
-  host.WriteDiagnostic(DiagnosticLine(subject, detail));
-  if (host.ConsoleIsInteractive()) {
-    host.WriteToConsole("\r\nHit any key to return to system");
-    host.WaitForKey();
-    host.WriteToConsole(kLineEnd);
+  console.WriteDiagnostic(DiagnosticLine(subject, detail));
+  if (console.IsInteractive()) {
+    console.Write("\r\nHit any key to return to system");
+    console.WaitForKey();
+    console.Write(kLineEnd);
   }
   return kExitFailure;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/console.h"
 #include "output/channel.h"
 
 namespace galdern {
@@ -13,7 +13,7 @@ namespace galdern {
 // closing gives a further report line), writes the diagnostic line for the standard error
 // (subject: the file the run was working on, as it names it; empty for none), asks for a key
 // when the console is interactive, and returns the exit status of a failed run.
-int FailureReport(Host& host, Channels& channels, const RunFailure& failure,
+int FailureReport(Console& console, Channels& channels, const RunFailure& failure,
                   std::string_view subject);
 
 // Has a run that ends without a way to report (no memory even for the failure itself: the C++

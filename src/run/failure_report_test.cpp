@@ -35,11 +35,12 @@ TEST(FailureLocationTest, EverySourceFileThatMayFailHasItsNumber) {
       "src/base/failure.cpp",           "src/host/host_errors.cpp",
       "src/host/posix_errors.cpp",      "src/host/console_utf8.cpp",
       "src/host/posix_locks.cpp",       "src/host/posix_terminal.cpp",
-      "src/host/win32_errors.cpp",      "src/host/posix_open.cpp",
+      "src/host/win32_errors.cpp",      "src/host/posix_walk.cpp",
       "src/host/posix_interrupter.cpp", "src/input/system_directory.cpp",
       "src/ranking/rank_table.cpp",     "src/run/command_line.cpp",
       "src/run/diagnostic.cpp",         "src/host/posix_accounts.cpp",
       "src/host/win32_xp.cpp",          "src/host/posix_console.cpp",
+      "src/host/posix_fd.cpp",          "src/host/posix_system.cpp",
   };
   const fs::path root = GALDERN_SOURCE_DIR;
   std::span<const std::string_view> numbered = NumberedSourceFiles();

@@ -75,48 +75,51 @@ void ShowProgress(Channels& channels, std::string_view fileName) {
 }
 
 // Closes every channel and has the report files put on the disk.
-int EndRun(Host& host, Channels& channels, int status) {
+int EndRun(Files& files, Channels& channels, int status) {
   channels.CloseAllChannels();
-  host.SyncToDisk();
+  files.SyncToDisk();
   return status;
 }
 
 // The error line of the missing user file, and the diagnostic line with what the host tried.
-int ExitForMissingUserFile(Host& host, Channels& channels, std::string_view userFilePath,
-                           const ReadProbe& probe) {
+int ExitForMissingUserFile(Files& files, Console& console, Channels& channels,
+                           std::string_view userFilePath, const Found& probe) {
   channels.WritePlain(kConsoleChannel, {" ** error: ", "El archivo \""}, false);
   channels.WriteText(kConsoleChannel, userFilePath);  // from UserDir in Config.Ra
   channels.WritePlain(kConsoleChannel, {"\" no existe", ".", "\x07"}, true);
-  host.WriteDiagnostic(DiagnosticLine(userFilePath, {probe.hostName, probe.reason}));
-  return EndRun(host, channels, kExitUserFileMissing);
+  console.WriteDiagnostic(DiagnosticLine(userFilePath, {probe.hostName, probe.reason}));
+  return EndRun(files, channels, kExitUserFileMissing);
 }
 
 // Says which file or directory the run uses where several match a part of a name without
 // regard to case.
-void WarnOfNamesakes(Host& host, std::string_view subject, std::string_view hostName) {
-  for (const NameChoice& choice : host.Namesakes(hostName)) {
-    host.WriteDiagnostic(NamesakeWarning(subject, choice));
+void WarnOfNamesakes(Console& console, std::string_view subject,
+                     const std::vector<NameChoice>& namesakes) {
+  for (const NameChoice& choice : namesakes) {
+    console.WriteDiagnostic(NamesakeWarning(subject, choice));
   }
 }
 
 // The settings, and a word on the standard error when there is no Config.Ra: a run started in
 // the wrong directory then says so, whatever happens next.
-SiteSettings ReadSettings(Host& host, Channels& channels) {
-  SiteSettings settings = ReadSiteSettings(host);
+SiteSettings ReadSettings(Files& files, Console& console, Channels& channels) {
+  SiteSettings settings = ReadSiteSettings(files);
   if (!settings.source) {
-    host.WriteDiagnostic(MissingConfigNotice(host.WorkingDirectory()));
+    console.WriteDiagnostic(MissingConfigNotice(files.WorkingDirectory()));
     return settings;
   }
-  WarnOfNamesakes(host, kConfigFileName, kConfigFileName);
+  WarnOfNamesakes(console, kConfigFileName, settings.sourceNamesakes);
   // A truncated copy or a wrong file: its settings read as empty, the night goes on.
-  if (!settings.tooShort.empty()) host.WriteDiagnostic(ShortConfigWarning(settings));
+  if (!settings.tooShort.empty()) console.WriteDiagnostic(ShortConfigWarning(settings));
   // A file of another layout: its settings are as read, but the sysop should hear of it.
-  if (auto odd = FindOddSettings(settings)) host.WriteDiagnostic(OddConfigWarning(settings, *odd));
+  if (auto odd = FindOddSettings(settings)) {
+    console.WriteDiagnostic(OddConfigWarning(settings, *odd));
+  }
   channels.ProtectInput(*settings.source);
   return settings;
 }
 
-void WriteReports(Host& host, Channels& channels, const RankTable& table,
+void WriteReports(Files& files, Console& console, Channels& channels, const RankTable& table,
                   const SiteSettings& settings, const SystemDirectory& systemDir, RunState& state) {
   auto showProgress = [&channels, &state, &systemDir](std::string_view name) {
     state.subject = name;
@@ -124,15 +127,15 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
     ShowProgress(channels, name);
   };
   // The reports' directories: their files are new each night, only the way to them is found.
-  WarnOfNamesakes(
-      host, settings.outputDir,
-      dos_names::DirectoryPart(systemDir.LocalName(settings.outputDir + "Ranking.Asc")));
+  std::string firstReport = systemDir.LocalName(settings.outputDir + "Ranking.Asc");
+  Found folder = files.Look(dos_names::DirectoryPart(firstReport), Access::kWay);
+  WarnOfNamesakes(console, settings.outputDir, folder.namesakes);
   WideFields wideFields;
   auto noteWideField = [&wideFields](const WideField& field) { wideFields.Note(field); };
-  auto tellWideFields = [&wideFields, &host] {
-    for (const Diagnostic& line : wideFields.TakeWarnings()) host.WriteDiagnostic(line);
+  auto tellWideFields = [&wideFields, &console] {
+    for (const Diagnostic& line : wideFields.TakeWarnings()) console.WriteDiagnostic(line);
   };
-  ReportInputs inputs{host,
+  ReportInputs inputs{console,
                       channels,
                       table,
                       settings.outputDir,
@@ -150,63 +153,63 @@ void WriteReports(Host& host, Channels& channels, const RankTable& table,
   tellWideFields();
 }
 
-int RunSequence(Host& host, Channels& channels, RunState& state) {
+int RunSequence(Files& files, Console& console, Channels& channels, RunState& state) {
   channels.OpenForOutput(kConsoleDevice, kConsoleChannel);
   WriteBanner(channels);
   state.subject = kConfigFileName;
-  SiteSettings settings = ReadSettings(host, channels);
+  SiteSettings settings = ReadSettings(files, console, channels);
   SystemDirectory systemDir(settings.systemDir);
-  if (!host.OpensDriveNames()) state.mapping = systemDir;
+  if (!files.OpensDriveNames()) state.mapping = systemDir;
   // The error line names the user file as stored; the host is given the name it can open.
   std::string userFilePath = UserFilePath(settings.userDir);
   std::string userFile = systemDir.LocalName(userFilePath);
   state.subject = userFilePath;
-  ReadProbe probe = ProbeUserFile(host, userFile);
+  Found probe = ProbeUserFile(files, userFile);
   if (!probe.readable) {
     if (state.Unmapped(probe.hostName)) probe.reason = systemDir.WhyUnmapped(probe.hostName);
-    return ExitForMissingUserFile(host, channels, userFilePath, probe);
+    return ExitForMissingUserFile(files, console, channels, userFilePath, probe);
   }
-  WarnOfNamesakes(host, userFilePath, userFile);
+  WarnOfNamesakes(console, userFilePath, probe.namesakes);
   RankTable table;
-  UserFileScan scan = ScanUserFile(host, userFile, table);
+  UserFileScan scan = ScanUserFile(files, userFile, table);
   channels.ProtectInput(scan.identity);
   // Almost always a broken copy or restore: tonight's reports replace good ones with empty
   // tables, which the sysop should hear of.
   if (scan.users == 0) {
-    host.WriteDiagnostic(DiagnosticLine(
+    console.WriteDiagnostic(DiagnosticLine(
         userFilePath, {probe.hostName, "no user beyond the first record: every table is empty"}));
   }
   if (scan.leftOver > 0) {
-    host.WriteDiagnostic(
+    console.WriteDiagnostic(
         PartialRecordWarning(userFilePath, probe.hostName, scan.records, scan.leftOver));
   }
-  WriteReports(host, channels, table, settings, systemDir, state);
+  WriteReports(files, console, channels, table, settings, systemDir, state);
   channels.WritePlain(kConsoleChannel, {}, true);
   state.subject.clear();  // the end of the run concerns every report
-  return EndRun(host, channels, kExitComplete);
+  return EndRun(files, channels, kExitComplete);
 }
 
 // A failure that the program did not raise itself: no file is concerned, what failed is.
-int UnforeseenFailure(Host& host, Channels& channels, std::string reason) {
+int UnforeseenFailure(Console& console, Channels& channels, std::string reason) {
   RunFailure failure(FailureCode::kUnprintableError, SourceLocation::current(),
                      {"", std::move(reason)});
-  return FailureReport(host, channels, failure, "");
+  return FailureReport(console, channels, failure, "");
 }
 
 }  // namespace
 
-int Run(Host& host) {
-  Channels channels(host);
+int Run(Files& files, Console& console) {
+  Channels channels(files, console);
   RunState state;
   int status = kExitFailure;
   try {
-    status = RunSequence(host, channels, state);
+    status = RunSequence(files, console, channels, state);
   } catch (const RunFailure& failure) {
-    status = FailureReport(host, channels, state.Explained(failure), state.SubjectOf(failure));
+    status = FailureReport(console, channels, state.Explained(failure), state.SubjectOf(failure));
   } catch (const std::bad_alloc&) {
-    status = UnforeseenFailure(host, channels, "out of memory");
+    status = UnforeseenFailure(console, channels, "out of memory");
   } catch (const std::exception& e) {
-    status = UnforeseenFailure(host, channels, e.what());
+    status = UnforeseenFailure(console, channels, e.what());
   }
   return status;
 }

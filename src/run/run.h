@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/console.h"
+#include "host/files.h"
 
 namespace galdern {
 
@@ -12,8 +13,8 @@ inline constexpr int kExitComplete = 0;
 inline constexpr int kExitUserFileMissing = 1;
 inline constexpr int kExitFailure = 2;
 
-// Runs the whole sequence on the host and returns the exit status. Every failure ends here,
-// through the failure report.
-int Run(Host& host);
+// Runs the whole sequence on the files and the console and returns the exit status. Every
+// failure ends here, through the failure report.
+int Run(Files& files, Console& console);
 
 }  // namespace galdern

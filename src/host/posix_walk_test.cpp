@@ -1,4 +1,4 @@
-#include "host/posix_open.h"
+#include "host/posix_walk.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -28,14 +28,19 @@ class WalkTest : public ::testing::Test {
 
   WalkTest() : asRoot_(geteuid() == 0), self_(asRoot_ ? 0 : geteuid() + 100000) {}
 
-  OpenedPath Open(std::string_view name, int flags = O_RDONLY, bool namesakes = false) {
-    return OpenPath(name, flags, self_, namesakes);
+  Walked Open(std::string_view name, int flags = O_RDONLY, bool namesakes = false) {
+    return Walk(name, {flags, namesakes}, self_);
+  }
+  // The errno of what the walk found no file at: ENOENT where nothing is there, as an open by
+  // the kernel would say.
+  static int ErrorOf(const Walked& walked) {
+    return walked.fault == WalkFault::kNone && !walked.present ? ENOENT : walked.error;
   }
   std::string Spelled(std::string_view name) { return Open(name, O_PATH).path; }
   // What the file that name opens holds; the errno's words when it opens none.
   std::string Read(std::string_view name) {
-    OpenedPath opened = Open(name);
-    if (!opened.file) return std::strerror(opened.error);
+    Walked opened = Open(name);
+    if (!opened.file) return std::strerror(ErrorOf(opened));
     char got[64];
     ssize_t length = read(opened.file.get(), got, sizeof got);
     return std::string(got, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
@@ -97,7 +102,7 @@ TEST_F(WalkTest, ALinksTextIsMatchedExactly) {
   GiveAway("Real");
   Link("real", "lower");
   Link("Real", "exact");
-  EXPECT_EQ(Open("lower\\users.bbs").error, ENOENT);
+  EXPECT_EQ(ErrorOf(Open("lower\\users.bbs")), ENOENT);
   EXPECT_TRUE(Open("EXACT\\USERS.BBS").file);
 }
 
@@ -105,8 +110,8 @@ TEST_F(WalkTest, NamesakesAreNamedAsFarAsTheWalkCame) {
   fs::create_directories("msg/Sub");
   fs::create_directory("MSG");
   for (const char* name : {"msg/USERS.BBS", "msg/Users.bbs", "msg/Sub/x"}) kit::WriteFile(name, "");
-  OpenedPath opened = Open("Msg\\users.bbs", O_RDONLY, true);
-  EXPECT_EQ(opened.error, ENOENT);
+  Walked opened = Open("Msg\\users.bbs", O_RDONLY, true);
+  EXPECT_EQ(ErrorOf(opened), ENOENT);
   EXPECT_EQ(opened.path, "MSG/users.bbs");  // first in byte order: the empty MSG
   ASSERT_EQ(opened.namesakes.size(), 1u);
   EXPECT_EQ(opened.namesakes[0].used, "MSG");
@@ -139,8 +144,8 @@ TEST_F(WalkTest, NamesakesInAFolderReachedThroughAnAllowedLink) {
     GiveAway(name);
   }
   Link("real", "TXT");
-  OpenedPath opened = Open("txt\\Ranking.Asc", O_RDONLY, true);
-  ASSERT_TRUE(opened.file) << opened.refusal;
+  Walked opened = Open("txt\\Ranking.Asc", O_RDONLY, true);
+  ASSERT_TRUE(opened.file) << opened.words;
   EXPECT_EQ(opened.path, "TXT/RANKING.ASC");
   ASSERT_EQ(opened.namesakes.size(), 1u);
   EXPECT_EQ(opened.namesakes[0].passedOver, std::vector<std::string>{"TXT/ranking.asc"});
@@ -172,17 +177,17 @@ TEST_F(WalkTest, LinksOfAnotherAccountToWhatItDoesNotOwnAreRefused) {
        "a link of account " + other + " to a file not yet made, not followed", "dangling"},
   };
   for (const Case& c : cases) {
-    OpenedPath opened = Open(c.name, c.flags, true);
+    Walked opened = Open(c.name, c.flags, true);
     EXPECT_FALSE(opened.file) << c.name;
-    EXPECT_EQ(opened.error, EACCES) << c.name;
-    EXPECT_EQ(opened.refusal, c.refusal) << c.name;
+    EXPECT_EQ(ErrorOf(opened), EACCES) << c.name;
+    EXPECT_EQ(opened.words, c.refusal) << c.name;
     EXPECT_EQ(opened.path, c.path) << c.name;
     EXPECT_TRUE(opened.namesakes.empty()) << c.name;
   }
   EXPECT_FALSE(fs::exists("nowhere"));
   // The same links are this run's own when the walk is told so.
   if (!asRoot_) {
-    EXPECT_TRUE(OpenPath("pw", O_RDONLY, geteuid()).file);
+    EXPECT_TRUE(Walk("pw", {}, geteuid()).file);
   }
 }
 
@@ -191,17 +196,17 @@ TEST_F(WalkTest, AChainThroughARootLinkIsJudgedAtItsEnd) {
   if (!asRoot_) GTEST_SKIP() << "a link of root's needs root to make";
   ASSERT_EQ(symlink("/etc/passwd", "rootlink"), 0);
   Link("rootlink", "theirs");
-  OpenedPath opened = Open("theirs");
-  EXPECT_EQ(opened.error, EACCES);
-  EXPECT_THAT(opened.refusal, HasSubstr("to a file of account root"));
+  Walked opened = Open("theirs");
+  EXPECT_EQ(ErrorOf(opened), EACCES);
+  EXPECT_THAT(opened.words, HasSubstr("to a file of account root"));
   EXPECT_TRUE(Open("rootlink").file);
 }
 
 TEST_F(WalkTest, LoopsAndLongChainsEndAsTheKernelEndsThem) {
   Link("b", "a");
   Link("a", "b");
-  EXPECT_EQ(Open("a").error, ELOOP);
-  EXPECT_EQ(Open("a\\x").error, ELOOP);
+  EXPECT_EQ(ErrorOf(Open("a")), ELOOP);
+  EXPECT_EQ(ErrorOf(Open("a\\x")), ELOOP);
   kit::WriteFile("end", "");
   GiveAway("end");
   std::string previous = "end";
@@ -211,7 +216,7 @@ TEST_F(WalkTest, LoopsAndLongChainsEndAsTheKernelEndsThem) {
     previous = name;
   }
   EXPECT_TRUE(Open("l40").file);  // forty links, as many as the kernel follows
-  EXPECT_EQ(Open("l41").error, ELOOP);
+  EXPECT_EQ(ErrorOf(Open("l41")), ELOOP);
 }
 
 TEST_F(WalkTest, DotDotAfterAFollowedLinkIsTheParentOfWhereItLed) {
@@ -236,10 +241,10 @@ TEST_F(WalkTest, WhatAPartBeforeTheLastIsDecides) {
       {"dirlink\\", 0},        // the directory it leads to
   };
   for (const auto& [name, error] : cases) {
-    EXPECT_EQ(Open(name, O_PATH).error, error) << name;
+    EXPECT_EQ(ErrorOf(Open(name, O_PATH)), error) << name;
   }
-  OpenedPath made = Open("dirlink\\new", O_WRONLY | O_CREAT);
-  ASSERT_TRUE(made.file) << std::strerror(made.error);
+  Walked made = Open("dirlink\\new", O_WRONLY | O_CREAT);
+  ASSERT_TRUE(made.file) << std::strerror(ErrorOf(made));
   EXPECT_TRUE(made.createdIn);
   EXPECT_TRUE(fs::exists("dir/new"));
 }
@@ -251,9 +256,9 @@ TEST_F(WalkTest, ADirectoryThatCannotBeListedFailsTheWalkWhereItMatters) {
   fs::create_directory("locked");
   kit::WriteFile("locked/users.bbs", "");
   ASSERT_EQ(chmod("locked", 0111), 0);
-  OpenedPath opened = Open("locked\\USERS.BBS");
-  EXPECT_TRUE(opened.listing);
-  EXPECT_EQ(opened.error, EACCES);
+  Walked opened = Open("locked\\USERS.BBS");
+  EXPECT_EQ(opened.fault, WalkFault::kListing);
+  EXPECT_EQ(ErrorOf(opened), EACCES);
   EXPECT_EQ(opened.path, "locked");
   // The exact name needs no listing; asked for namesakes, the walk names none there.
   opened = Open("locked\\users.bbs", O_RDONLY, true);
@@ -270,7 +275,7 @@ TEST_F(WalkTest, ASecondNameOfAnotherAccountsFileIsRefused) {
   ASSERT_EQ(link("own", "txt/own"), 0);
   GiveAway("txt");
   GiveAway("own");
-  EXPECT_TRUE(Open("txt\\own").file) << std::strerror(Open("txt\\own").error);
+  EXPECT_TRUE(Open("txt\\own").file) << std::strerror(ErrorOf(Open("txt\\own")));
   if (asRoot_) {
     kit::WriteFile("secret", "");
     ASSERT_EQ(chmod("secret", 0600), 0);
@@ -278,10 +283,10 @@ TEST_F(WalkTest, ASecondNameOfAnotherAccountsFileIsRefused) {
   } else if (link("/etc/passwd", "txt/Ranking.Asc") != 0) {
     GTEST_SKIP() << "the kernel lets no one link another's file here";
   }
-  OpenedPath opened = Open("TXT\\RANKING.ASC", O_WRONLY | O_CREAT);
+  Walked opened = Open("TXT\\RANKING.ASC", O_WRONLY | O_CREAT);
   EXPECT_FALSE(opened.file);
-  EXPECT_EQ(opened.error, EACCES);
-  EXPECT_EQ(opened.refusal, "a second name of a file of account root, not used");
+  EXPECT_EQ(ErrorOf(opened), EACCES);
+  EXPECT_EQ(opened.words, "a second name of a file of account root, not used");
   EXPECT_EQ(opened.path, "txt/Ranking.Asc");
   if (asRoot_) {
     EXPECT_TRUE(Open("secret").file);  // in root's folder

@@ -1,4 +1,4 @@
-#include "host/posix_host.h"
+#include "host/posix_files.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -48,27 +48,27 @@ class OtherLock {
 // Whether another lock of that kind on the file is taken at once.
 bool AnotherCanLock(const fs::path& file, LockKind kind) { return OtherLock(file, kind).held(); }
 
-// The host with a patience of 100 ms, so that its waits are quick to test.
-class PosixHostTest : public ::testing::Test {
+// The files with a patience of 100 ms, so that its waits are quick to test.
+class PosixFilesTest : public ::testing::Test {
  protected:
   static constexpr std::chrono::milliseconds kPatience = 100ms;
   kit::CurrentTempDir dir;
-  std::unique_ptr<Host> host = MakePosixHost(Patience{kPatience, kPatience});
+  std::unique_ptr<Files> files = MakePosixFiles(Patience{kPatience, kPatience});
 };
 
 // Both ways of waiting: a blocking request that the host's timer interrupts, and asking again
 // every few milliseconds, as the host does where the system has no timer to give.
-TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
+TEST_F(PosixFilesTest, AnotherProgramsLockIsWaitedForThenRefused) {
   for (bool poll : {false, true})
     for (LockKind kind : {LockKind::kFcntl, LockKind::kOpenFile, LockKind::kFlock}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (poll ? ", polled" : ", blocking"));
-      host = MakePosixHost(Patience{kPatience, kPatience, poll});
+      files = MakePosixFiles(Patience{kPatience, kPatience, poll});
       WriteFile("Ranking.Asc", "old");
       OtherLock lock("Ranking.Asc", kind);
       ASSERT_TRUE(lock.held());
       auto start = std::chrono::steady_clock::now();
       try {
-        host->OpenForWriting("Ranking.Asc");
+        files->Open("Ranking.Asc", Access::kWrite);
         ADD_FAILURE() << "opened a file another program holds";
       } catch (const RunFailure& failure) {
         EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
@@ -86,50 +86,50 @@ TEST_F(PosixHostTest, AnotherProgramsLockIsWaitedForThenRefused) {
 // go of a lock does not always wake the emulated process's blocking request.
 
 // A report's locks go with its close, though a copy of its descriptor is kept for the sync.
-TEST_F(PosixHostTest, AReportsLocksGoWithItsClose) {
-  std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
+TEST_F(PosixFilesTest, AReportsLocksGoWithItsClose) {
+  std::unique_ptr<File> report = files->Open("Ranking.Asc", Access::kWrite);
   EXPECT_FALSE(AnotherCanLock("Ranking.Asc", LockKind::kFlock));
   EXPECT_FALSE(AnotherCanLock("Ranking.Asc", LockKind::kFcntl));
   report->Close();
   EXPECT_TRUE(AnotherCanLock("Ranking.Asc", LockKind::kFlock));
   EXPECT_TRUE(AnotherCanLock("Ranking.Asc", LockKind::kFcntl));
-  host->SyncToDisk();
+  files->SyncToDisk();
 }
 
 // A file this process has open already is opened again at once, not refused by its own locks,
 // so that the channel's identity check can tell it is the same file.
-TEST_F(PosixHostTest, AFileOpenHereOpensAgainWithoutWaiting) {
+TEST_F(PosixFilesTest, AFileOpenHereOpensAgainWithoutWaiting) {
   WriteFile("users.bbs", "x");
-  std::unique_ptr<File> first = host->OpenForReading("users.bbs");
+  std::unique_ptr<File> first = files->Open("users.bbs", Access::kRead);
   auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<File> report = host->OpenForWriting("users.bbs");
+  std::unique_ptr<File> report = files->Open("users.bbs", Access::kWrite);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience);
   EXPECT_EQ(report->Identity(), first->Identity());
   report->Close();
   first->Close();
-  host->SyncToDisk();
+  files->SyncToDisk();
 }
 
-TEST_F(PosixHostTest, AReportThatIsADanglingLinkIsCreatedWhereItLeads) {
+TEST_F(PosixFilesTest, AReportThatIsADanglingLinkIsCreatedWhereItLeads) {
   fs::create_directory("made");
   fs::create_symlink("made/today.txt", "Ranking.Asc");
-  std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
+  std::unique_ptr<File> report = files->Open("Ranking.Asc", Access::kWrite);
   std::string_view bytes = "hoy";
   EXPECT_EQ(report->Write(bytes), 3u);
   report->Close();
-  host->SyncToDisk();
+  files->SyncToDisk();
   EXPECT_TRUE(fs::is_symlink("Ranking.Asc"));
   EXPECT_EQ(ReadFile("made/today.txt"), "hoy");
 }
 
 // A FIFO whose reader takes nothing fails the write after the patience, and later writes (the
 // close's) drop their bytes instead of waiting again.
-TEST_F(PosixHostTest, AFullPipeFailsAfterThePatienceOnce) {
+TEST_F(PosixFilesTest, AFullPipeFailsAfterThePatienceOnce) {
   ASSERT_EQ(mkfifo("Ranking.Asc", 0600), 0);
   int reader = open("Ranking.Asc", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
-  std::unique_ptr<File> report = host->OpenForWriting("Ranking.Asc");
+  std::unique_ptr<File> report = files->Open("Ranking.Asc", Access::kWrite);
   EXPECT_FALSE(report->IsDiskFile());
   const std::string page(20000, 'x');
   auto start = std::chrono::steady_clock::now();
@@ -148,17 +148,18 @@ TEST_F(PosixHostTest, AFullPipeFailsAfterThePatienceOnce) {
   close(reader);
 }
 
-TEST_F(PosixHostTest, OpenIfPresentGivesNothingForAMissingFileOnly) {
-  EXPECT_EQ(host->OpenIfPresent("Config.Ra"), nullptr);
+TEST_F(PosixFilesTest, ReadingIfPresentGivesNothingForAMissingFileOnly) {
+  EXPECT_EQ(files->Open("Config.Ra", Access::kReadIfPresent), nullptr);
   EXPECT_FALSE(fs::exists("Config.Ra")) << "nothing is created";
   WriteFile("CONFIG.RA", "c");
-  std::unique_ptr<File> config = host->OpenIfPresent("Config.Ra");
+  std::unique_ptr<File> config = files->Open("Config.Ra", Access::kReadIfPresent);
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(config->HostName(), "CONFIG.RA");
   config->Close();
   fs::remove("CONFIG.RA");
   fs::create_directory("Config.Ra");
-  EXPECT_THROW(host->OpenIfPresent("Config.Ra"), RunFailure) << "a directory is no data file";
+  EXPECT_THROW(files->Open("Config.Ra", Access::kReadIfPresent), RunFailure)
+      << "a directory is no data file";
 }
 
 }  // namespace

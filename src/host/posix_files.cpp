@@ -1,0 +1,416 @@
+#include "host/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_errors.h"
+#include "host/posix_fd.h"
+#include "host/posix_locks.h"
+#include "host/posix_names.h"
+#include "host/posix_walk.h"
+
+// A 32-bit build needs the large-file and 64-bit time interfaces (the build asks for them): without
+// them stat and readdir fail on a large file system and the date ends in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8);
+
+namespace galdern {
+namespace {
+
+constexpr std::string_view kListing = " (listing the directory)";
+
+[[noreturn]] void RaiseHostError(int error, HostAccess access, SourceLocation where,
+                                 const std::string& path, std::string_view doing = {}) {
+  RaiseFailure(FailureForHostError(error, access), where,
+               {path, std::string(std::strerror(error)) + std::string(doing)});
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+FileKind KindOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(info.st_mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(info.st_mode)) return FileKind::kFifo;
+  if (S_ISSOCK(info.st_mode)) return FileKind::kSocket;
+  return FileKind::kDevice;
+}
+
+// What the walk found, as the run is told it.
+Found FoundOf(Walked& walked) {
+  Found found;
+  found.hostName = walked.path;
+  found.present = walked.present;
+  if (walked.present) {
+    found.identity = IdentityOf(walked.info);
+    found.kind = KindOf(walked.info);
+  }
+  found.namesakes = std::move(walked.namesakes);
+  return found;
+}
+
+// Whether the walk found nothing at all of that name: no entry in any letter case, its folder
+// there. A link that leads nowhere is an entry.
+bool NothingThere(const Walked& walked) {
+  return walked.fault == WalkFault::kNone && !walked.present;
+}
+
+// The failure of a walk that has no file to hand over, for an access. A directory that could not
+// be listed, taken for "no such entry", would have a second file created beside the real one: it
+// is a failure of its own. A name that is there but leads to no file is a refusal of that file.
+[[noreturn]] void RaiseWalkFailure(const Walked& walked, HostAccess access, SourceLocation where) {
+  switch (walked.fault) {
+    case WalkFault::kListing:
+      RaiseHostError(walked.error, access, where, walked.path, kListing);
+    case WalkFault::kDangling:
+      RaiseFailure(OtherRefusal(access), where,
+                   {walked.path, walked.Reason() + " (a link that leads to no file)"});
+    case WalkFault::kNone:
+      if (!walked.present) RaiseHostError(ENOENT, access, where, walked.path);
+      break;
+    case WalkFault::kSystem:
+    case WalkFault::kRefused:
+    case WalkFault::kLeased:
+      break;
+  }
+  RaiseFailure(FailureForHostError(walked.error, access), where, {walked.path, walked.Reason()});
+}
+
+void StartWriteback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;  // no such call here: the fsyncs alone
+#endif
+}
+// Descriptors of what the run wrote, kept past the reports' close: each report file, and the
+// directory of each report the run created, for its new entry. The end of the run puts exactly
+// these on the disk, through the descriptors, without opening any file by name again; a sync of
+// their file system would also wait for every other program's unwritten data there (a DOS
+// emulator's disk image, the BBS's logs) and force it out.
+class SyncList {
+ public:
+  SyncList() = default;
+  SyncList(const SyncList&) = delete;
+  SyncList& operator=(const SyncList&) = delete;
+
+  // Keeps a copy of fd, and the directory it was created in unless that one is kept already.
+  // False, with errno set, when no descriptor is left to keep. The copy shares the file's open
+  // description, and with it its locks: the caller lets go of them before the close.
+  bool Keep(int fd, const std::string& path, Fd createdIn) {
+    Fd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy) return false;
+    kept_.push_back({std::move(copy), path, " (putting it on the disk)"});
+    if (createdIn && !IsKept(createdIn.get())) {
+      kept_.push_back({std::move(createdIn), path, " (putting its directory entry on the disk)"});
+    }
+    return true;
+  }
+
+  void SyncAll(SourceLocation where) {
+    std::vector<Kept> kept = std::move(kept_);
+    kept_.clear();
+    // The writeback of every file starts first, so that a journal takes them all in one or two
+    // commits instead of one each; only a hint, whose refusal (EINVAL, ENOSYS, ESPIPE: a file
+    // system or a file without it) changes nothing: the checked fsyncs decide.
+    for (const Kept& one : kept) StartWriteback(one.fd.get());
+    for (const Kept& one : kept) {
+      // Files that cannot be synced (proc, some FUSE mounts) need not be. A read-only file
+      // system is no such excuse: these files were just written there, so it turned read-only
+      // since (an ext4 that aborted its journal), and what was written may be lost.
+      if (fsync(one.fd.get()) != 0 && errno != EINVAL) {
+        RaiseHostError(errno, HostAccess::kFinish, where, one.path, one.doing);
+      }
+    }
+  }
+
+ private:
+  bool IsKept(int directory) const {
+    struct stat info;
+    if (fstat(directory, &info) != 0) return false;
+    return std::any_of(kept_.begin(), kept_.end(), [&info](const Kept& kept) {
+      struct stat other;
+      return fstat(kept.fd.get(), &other) == 0 && IdentityOf(other) == IdentityOf(info);
+    });
+  }
+
+  struct Kept {
+    Fd fd;
+    std::string path;  // the report, for the diagnostic
+    std::string_view doing;
+  };
+  std::vector<Kept> kept_;
+};
+
+class PosixFile final : public File {
+ public:
+  // written: where the file's descriptor goes for the end-of-run sync, for a report file;
+  // createdIn: the directory of a report the run created.
+  PosixFile(int fd, Found found, SyncList* written, Fd createdIn,
+            std::chrono::milliseconds stallPatience)
+      : fd_(fd),
+        found_(std::move(found)),
+        written_(written),
+        createdIn_(std::move(createdIn)),
+        stallPatience_(stallPatience) {
+    ProcessOpenFiles().Add(found_.identity);
+  }
+  ~PosixFile() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ProcessOpenFiles().Remove(found_.identity);
+  }
+
+  // Asked again, not taken from the open: the lock may have been waited for since, while its
+  // holder wrote the file.
+  std::uint64_t Size(SourceLocation where) override {
+    struct stat info;
+    if (fstat(fd_, &info) != 0) RaiseHostError(errno, HostAccess::kRead, where, found_.hostName);
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> into, SourceLocation where) override {
+    std::size_t done = 0;
+    while (done < into.size()) {
+      ssize_t got =
+          pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseHostError(errno, HostAccess::kRead, where, found_.hostName);
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  std::size_t Write(std::span<const char> bytes, SourceLocation where) override {
+    // The run has failed at this FIFO already; closing it must not wait the same time again.
+    if (stalled_) return bytes.size();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (put == 0) break;
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          AwaitRoom(where);
+          continue;
+        }
+        if (IsNoRoomError(errno)) break;  // a full disk, a quota, or the file-size limit
+        RaiseHostError(errno, HostAccess::kWrite, where, found_.hostName);
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    return done;
+  }
+
+  void Truncate(SourceLocation where) override {
+    if (!IsDiskFile()) return;
+    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) {
+      RaiseHostError(errno, HostAccess::kWrite, where, found_.hostName);
+    }
+  }
+
+  void Close(SourceLocation where) override {
+    int fd = fd_;
+    fd_ = -1;
+    ProcessOpenFiles().Remove(found_.identity);
+    bool synced = written_ && IsDiskFile();
+    bool kept = !synced || written_->Keep(fd, found_.hostName, std::move(createdIn_));
+    int keepError = errno;
+    // The copy kept for the sync would hold the report's locks past its close; without a copy
+    // the close lets go of them.
+    if (synced) UnlockFile(fd);
+    // After EINTR the descriptor is already gone on Linux; only a real fault counts.
+    if (::close(fd) != 0 && errno != EINTR) {
+      RaiseHostError(errno, HostAccess::kFinish, where, found_.hostName);
+    }
+    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where, found_.hostName);
+  }
+
+  const Found& found() const override { return found_; }
+
+ private:
+  // A FIFO or a device is written without blocking: one whose reader leaves it full for the
+  // whole patience ends the run, one that keeps taking bytes gets them all. A pipe counts as
+  // full until a whole page of it is free again, so a reader that takes a byte now and then
+  // does not make room.
+  void AwaitRoom(SourceLocation where) {
+    if (WaitForRoom(fd_, Deadline(stallPatience_))) return;
+    if (errno != 0) RaiseHostError(errno, HostAccess::kWrite, where, found_.hostName);
+    stalled_ = true;
+    RaiseFailure(FailureCode::kDeviceUnavailable, where,
+                 {found_.hostName, "the pipe stayed full for " + DescribeWait(stallPatience_)});
+  }
+
+  int fd_;
+  Found found_;
+  bool stalled_ = false;  // its reader left it full for too long
+  SyncList* written_;
+  Fd createdIn_;
+  std::chrono::milliseconds stallPatience_;
+};
+
+// Raises when the name is none the system can be handed.
+void CheckUsable(std::string_view name, SourceLocation where) {
+  if (std::optional<NameFault> fault = CheckName(name)) {
+    RaiseFailure(fault->code, where, {std::string(name), std::string(fault->words)});
+  }
+}
+
+class PosixFiles final : public Files {
+ public:
+  explicit PosixFiles(const Patience& patience) : patience_(patience) {}
+
+  std::unique_ptr<File> Open(std::string_view name, Access access, SourceLocation where) override {
+    CheckUsable(name, where);
+    bool reading = access != Access::kWrite;
+    HostAccess doing = reading ? HostAccess::kOpenInput : HostAccess::kOpenOutput;
+    LockWait wait{Deadline(patience_.lock), patience_.poll};
+    // Without O_NONBLOCK a FIFO would hold the run in open until its other end came: a report
+    // FIFO without a reader fails with ENXIO instead. The inputs are data files: a FIFO, a
+    // device or a socket could keep the run waiting or feed it anything, and is never opened.
+    WalkRequest request{reading ? O_RDONLY : O_WRONLY | O_CREAT, access == Access::kReadIfPresent,
+                        reading};
+    Walked walked = WalkPastLeases(name, request, wait.deadline);
+    if (walked.fault == WalkFault::kLeased) RaiseLocked(doing, where, walked.path);
+    if (access == Access::kReadIfPresent && NothingThere(walked)) return nullptr;
+    if (walked.fault != WalkFault::kNone || !walked.present) {
+      RaiseWalkFailure(walked, doing, where);
+    }
+    if (reading && !S_ISREG(walked.info.st_mode)) {
+      RaiseHostError(EACCES, doing, where, walked.path, " (not a regular file)");
+    }
+    const struct stat& info = walked.info;
+    bool exclusive = !reading;
+    bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
+    if (S_ISREG(info.st_mode) && !heldHere &&
+        !LockFile(walked.file.get(), walked.Folder(), exclusive, wait)) {
+      RaiseLocked(doing, where, walked.path, LockHolderOf(walked.file.get(), exclusive));
+    }
+    int fd = walked.file.Release();
+    Fd createdIn = std::move(walked.createdIn);
+    return std::make_unique<PosixFile>(fd, FoundOf(walked), reading ? nullptr : &written_,
+                                       std::move(createdIn), patience_.stall);
+  }
+
+  Found Look(std::string_view name, Access access, SourceLocation where) override {
+    switch (access) {
+      case Access::kRead:
+      case Access::kReadIfPresent:
+        return LookForReading(name, where);
+      case Access::kWrite:
+        return LookForWriting(name, where);
+      case Access::kWay:
+        break;
+    }
+    if (CheckName(name)) return {};
+    Walked walked = Walk(name, {O_PATH, true}, geteuid());
+    return FoundOf(walked);
+  }
+
+  void SyncToDisk(SourceLocation where) override { written_.SyncAll(where); }
+
+  std::string WorkingDirectory() override {
+    std::vector<char> name(4096);
+    while (getcwd(name.data(), name.size()) == nullptr) {
+      if (errno != ERANGE) return ".";
+      name.resize(name.size() * 2);
+    }
+    return name.data();
+  }
+
+  bool OpensDriveNames() const override { return false; }
+
+ private:
+  // Locks do not keep an open out here, nor does a lease: a file another program holds is
+  // readable, and the scan waits for it. A FIFO, a device or a socket is there: the scan's open
+  // refuses it as no data file, which a sysop must see as such rather than as a missing file.
+  Found LookForReading(std::string_view name, SourceLocation where) {
+    if (std::optional<NameFault> fault = CheckName(name)) {
+      Found unusable;
+      unusable.hostName = name;
+      unusable.reason = fault->words;
+      return unusable;
+    }
+    Walked walked = Walk(name, {O_RDONLY, true, true}, geteuid());
+    std::string reason = walked.Reason();
+    if (walked.fault == WalkFault::kListing) {
+      if (!MeansAbsent(walked.error)) RaiseWalkFailure(walked, HostAccess::kOpenInput, where);
+      reason += kListing;
+    } else if (NothingThere(walked)) {
+      reason = std::strerror(ENOENT);
+    } else if (walked.fault != WalkFault::kNone && walked.fault != WalkFault::kLeased &&
+               !MeansAbsent(walked.error)) {
+      RaiseWalkFailure(walked, HostAccess::kOpenInput, where);
+    }
+    bool directory = walked.present && S_ISDIR(walked.info.st_mode);
+    Found found = FoundOf(walked);
+    found.readable = walked.fault == WalkFault::kLeased ||
+                     (walked.fault == WalkFault::kNone && walked.present && !directory);
+    if (directory) reason = std::strerror(EISDIR);
+    if (!found.readable) found.reason = std::move(reason);
+    return found;
+  }
+
+  // The access the open would be refused: the file's, or its folder's for a new entry.
+  Found LookForWriting(std::string_view name, SourceLocation where) {
+    CheckUsable(name, where);
+    Walked walked = Walk(name, {O_PATH}, geteuid());
+    const std::string& path = walked.path;
+    auto fail = [&](int error) { RaiseHostError(error, HostAccess::kOpenOutput, where, path); };
+    bool toMake = NothingThere(walked) || walked.fault == WalkFault::kDangling;
+    if (!toMake && walked.fault != WalkFault::kNone) {
+      RaiseWalkFailure(walked, HostAccess::kOpenOutput, where);
+    }
+    if (toMake) {
+      if (faccessat(walked.Folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
+    } else {
+      if (S_ISDIR(walked.info.st_mode)) fail(EISDIR);
+      if (faccessat(walked.Folder(), walked.entry.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+    }
+    return FoundOf(walked);
+  }
+
+  // holder: who holds the lock, where the system says it ("pid 4242, dosemu").
+  [[noreturn]] void RaiseLocked(HostAccess access, SourceLocation where, const std::string& path,
+                                const std::string& holder = {}) {
+    RaiseFailure(FailureForHostError(EWOULDBLOCK, access), where,
+                 {path, "locked by another program" + (holder.empty() ? "" : " (" + holder + ")") +
+                            " for " + DescribeWait(patience_.lock)});
+  }
+
+  // A regular file that a lease holder (a file server for its client) has not given back is
+  // refused at once; the open has told the holder, who gives it back within moments. It is
+  // asked again until the deadline.
+  static Walked WalkPastLeases(std::string_view name, const WalkRequest& request,
+                               const Deadline& deadline) {
+    for (;;) {
+      Walked walked = Walk(name, request, geteuid());
+      if (walked.fault != WalkFault::kLeased || deadline.Passed()) return walked;
+      std::this_thread::sleep_for(kLockRetryInterval);
+    }
+  }
+
+  Patience patience_;
+  SyncList written_;
+};
+
+}  // namespace
+
+std::unique_ptr<Files> MakePosixFiles(const Patience& patience) {
+  return std::make_unique<PosixFiles>(patience);
+}
+
+}  // namespace galdern
