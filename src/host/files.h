@@ -37,7 +37,7 @@ struct Found {
   // The name as the system spells it, for a diagnostic: each part that is on the disk as it is
   // there, the others as given.
   std::string hostName;
-  bool present = false;  // a file of that name is there now
+  bool present = false;   // a file of that name is there now
   FileIdentity identity;  // of the file that is there
   FileKind kind = FileKind::kNone;
   // Every part that more than one entry of its directory matches without regard to letter case,
@@ -48,9 +48,6 @@ struct Found {
   // not, the system's words for what was found.
   bool readable = false;
   std::string reason;
-  // A look for writing: who holds a lock on the file now, where the system says it ("pid 4242,
-  // dosemu"; "another program" where it names none), asked without waiting; empty when nobody.
-  std::string lockHolder;
 };
 
 class File {

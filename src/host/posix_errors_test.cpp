@@ -17,7 +17,8 @@ TEST(FailureForHostErrorTest, TheMessagesASysopSees) {
   const Case cases[] = {
       {ENOENT, kOpenOutput, FailureCode::kPathNotFound},
       {ENOTDIR, kOpenOutput, FailureCode::kPathNotFound},
-      {ELOOP, kOpenOutput, FailureCode::kPathNotFound},  // a loop of symbolic links
+      {ELOOP, kOpenOutput, FailureCode::kPathNotFound},        // a loop of symbolic links
+      {ELOOP, kOpenInput, FailureCode::kPathFileAccessError},  // Config.Ra's other refusals
       {EPERM, kOpenOutput, FailureCode::kPathFileAccessError},
       {ETXTBSY, kOpenOutput, FailureCode::kPermissionDenied},
       {EBUSY, kOpenOutput, FailureCode::kPermissionDenied},
@@ -43,10 +44,30 @@ TEST(FailureForHostErrorTest, TheMessagesASysopSees) {
       {EOVERFLOW, kOpenInput, FailureCode::kPathFileAccessError},  // other refusals
       {EOVERFLOW, kOpenOutput, FailureCode::kTooManyFiles},
       {EOVERFLOW, kWrite, FailureCode::kDeviceIoError},
+      {ENOMEM, kOpenInput, FailureCode::kPathFileAccessError},  // no memory: no fault of a disk
+      {ENOMEM, kOpenOutput, FailureCode::kTooManyFiles},
+      {ENOMEM, kRead, FailureCode::kUnprintableError},
+      {ENOMEM, kFinish, FailureCode::kUnprintableError},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FailureForHostError(c.error, c.access), c.code) << c.error;
   }
+}
+
+// The presence probe's "no existe" is for a name that leads to no file we may read; every error
+// that says the system could not tell fails the run instead. A lock call's refusal by another's
+// lock is told apart from its failures.
+TEST(HostErrorColumnsTest, AbsentNoRoomAndHeldAreEachTheirOwnErrors) {
+  for (int error : {ENOENT, ENOTDIR, EACCES, EPERM, ELOOP, ENAMETOOLONG, EISDIR}) {
+    EXPECT_TRUE(MeansAbsent(error)) << error;
+  }
+  for (int error : {EIO, EMFILE, ENFILE, ENOMEM, ENXIO, EAGAIN, EOVERFLOW, 0}) {
+    EXPECT_FALSE(MeansAbsent(error)) << error;
+  }
+  for (int error : {ENOSPC, EDQUOT, EFBIG}) EXPECT_TRUE(IsNoRoomError(error)) << error;
+  for (int error : {EIO, EROFS, ENOMEM}) EXPECT_FALSE(IsNoRoomError(error)) << error;
+  for (int error : {EAGAIN, EWOULDBLOCK, EACCES}) EXPECT_TRUE(LockHeldByAnother(error)) << error;
+  for (int error : {ENOLCK, EIO, EBADF, EINTR}) EXPECT_FALSE(LockHeldByAnother(error)) << error;
 }
 
 }  // namespace
