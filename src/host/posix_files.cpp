@@ -345,22 +345,22 @@ class PosixFiles final : public Files {
       return unusable;
     }
     Walked walked = Walk(name, {O_RDONLY, true, true}, geteuid());
-    std::string reason = walked.Reason();
-    if (walked.fault == WalkFault::kListing) {
-      if (!MeansAbsent(walked.error)) RaiseWalkFailure(walked, HostAccess::kOpenInput, where);
-      reason += kListing;
-    } else if (NothingThere(walked)) {
-      reason = std::strerror(ENOENT);
-    } else if (walked.fault != WalkFault::kNone && walked.fault != WalkFault::kLeased &&
-               !MeansAbsent(walked.error)) {
+    bool failed = walked.fault != WalkFault::kNone && walked.fault != WalkFault::kLeased;
+    // The system could not tell: the file may well be there.
+    if (failed && !MeansAbsent(walked.error)) {
       RaiseWalkFailure(walked, HostAccess::kOpenInput, where);
     }
     bool directory = walked.present && S_ISDIR(walked.info.st_mode);
     Found found = FoundOf(walked);
-    found.readable = walked.fault == WalkFault::kLeased ||
-                     (walked.fault == WalkFault::kNone && walked.present && !directory);
-    if (directory) reason = std::strerror(EISDIR);
-    if (!found.readable) found.reason = std::move(reason);
+    found.readable = !failed && walked.present && !directory;
+    if (directory) {
+      found.reason = std::strerror(EISDIR);
+    } else if (NothingThere(walked)) {
+      found.reason = std::strerror(ENOENT);
+    } else if (failed) {
+      found.reason = walked.Reason();
+      if (walked.fault == WalkFault::kListing) found.reason += kListing;
+    }
     return found;
   }
 
