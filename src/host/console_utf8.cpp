@@ -58,10 +58,13 @@ std::size_t Utf8SequenceAt(std::string_view bytes, char32_t& code) {
 
 namespace {
 
-// A C1 control, or a bidirectional control with which a log viewer would reorder the line.
+// A C1 control; a bidirectional control, with which a log viewer would reorder the line; the line
+// and paragraph separators, at which some viewers break it; an invisible space or byte-order
+// mark, which would make two names look alike.
 bool ActsOnTerminal(char32_t code) {
   return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
-         (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F || code == 0x061C;
+         (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F || code == 0x061C ||
+         code == 0x2028 || code == 0x2029 || code == 0x200B || code == 0xFEFF;
 }
 
 }  // namespace

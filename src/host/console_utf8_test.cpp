@@ -84,7 +84,15 @@ TEST(SystemTextUtf8Test, ValidUtf8AsItIsEveryOtherByteShownInert) {
        "b",
        "a\\xE2\\x80\\xAE"
        "b"},                                         // U+202E, the last override
-      {"\xE2\x80\xA9\xE2\x80\xAF", "\u2029\u202F"},  // U+2029 and U+202F are no controls
+      {"\xE2\x80\xA7\xE2\x80\xAF", "\u2027\u202F"},  // U+2027 and U+202F are no controls
+      // The line and paragraph separators, the zero-width space and the byte-order mark; the
+      // characters beside each pass.
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a\\xE2\\x80\\xA8"
+       "b\\xE2\\x80\\xA9"},
+      {"\xE2\x80\x8A\xE2\x80\x8B\xE2\x80\x8C", "\u200A\\xE2\\x80\\x8B\u200C"},
+      {"\xEF\xBB\xBE\xEF\xBB\xBF\xEF\xBC\x80", "\uFEFE\\xEF\\xBB\\xBF\uFF00"},
       {"\xE2\x81\xA6\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},  // isolates
       {"\xE2\x81\xA5\xE2\x81\xAA", "\u2065\u206A"},
       {"\xE2\x80\x8E\xE2\x80\x8F", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},  // LRM, RLM
