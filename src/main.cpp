@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     system.console->Write(*line.answer);
     return 0;
   }
+  if (!line.takenForDryRun.empty()) {
+    system.console->WriteDiagnostic(galdern::DryRunSpellingNotice(line.takenForDryRun));
+  }
   if (!line.ignored.empty()) {
     system.console->WriteDiagnostic(galdern::IgnoredWordsNotice(line.ignored));
   }

@@ -114,5 +114,24 @@ TEST(DryRunTest, OtherWordsBesideItAreNamed) {
   for (const char* report : kReports) EXPECT_FALSE(dir.Has(report)) << report;
 }
 
+// A word a sysop may have meant for the dry run is taken for it, and named: one who typed
+// --DRY-RUN, or /dry-run as on Windows, believes nothing is written.
+TEST(DryRunTest, ANearMissOfItsWordIsADryRunToo) {
+  for (const std::string word : {"--dryrun", "--DRY-RUN", "--dry-run=yes", "/dry-run", "-dry"}) {
+    SCOPED_TRACE(word);
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    dir.Write("Ranking.Asc", "yesterday");
+    auto before = Contents(dir);
+    RunResult run = RunGaldern(dir, {.shell = "eval \"$GALDERN " + word + "\""});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_THAT(run.errors,
+                ::testing::StartsWith("galdern: " + word +
+                                      " is taken for --dry-run: no report is written\n"));
+    EXPECT_THAT(run.errors, HasSubstr(Planned("Ranking.Asc", "Ranking.Asc", true)));
+    EXPECT_TRUE(Contents(dir) == before) << "a near miss wrote the reports";
+  }
+}
+
 }  // namespace
 }  // namespace galdern::e2e

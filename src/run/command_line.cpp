@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "base/version.h"
@@ -22,12 +24,27 @@ constexpr std::string_view kUsage =
     "failure report.\r\n"
     "\r\n"
     "  --dry-run  the whole night, writing nowhere: the console lines and the status it\r\n"
-    "             would have, and on standard error where each report would go; no file\r\n"
-    "             is created, changed or locked for writing\r\n"
+    "             would have, and on standard error where each report would go and what\r\n"
+    "             is there; no file is created, changed or locked for writing (any word\r\n"
+    "             that begins with --dry, -dry or /dry is taken for it)\r\n"
     "  -h, --help show this text and exit (/? too)\r\n"
     "  --version  show the version and exit\r\n"
     "\r\n"
     "See " GALDERN_MANUAL ".\r\n";
+
+// Whether a word begins with "--dry", "-dry" or "/dry" in any letter case: "--dryrun",
+// "--DRY-RUN", "--dry-run=yes" and "/dry-run" are near misses of the dry run, and taking one for
+// an unknown word would run the real night where the sysop believes nothing is written.
+bool MeansDryRun(std::string_view word) {
+  for (std::string_view start : {"--dry", "-dry", "/dry"}) {
+    if (word.size() < start.size()) continue;
+    bool same = std::equal(start.begin(), start.end(), word.begin(), [](char a, char b) {
+      return a == std::tolower(static_cast<unsigned char>(b));
+    });
+    if (same) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -46,8 +63,9 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
   }
   for (std::string_view argument : arguments) {
     // A dry run wherever it is asked for: a sysop who typed it believes nothing is written.
-    if (argument == "--dry-run") {
+    if (MeansDryRun(argument)) {
       line.dryRun = true;
+      if (argument != "--dry-run") line.takenForDryRun.emplace_back(argument);
     } else {
       line.ignored.emplace_back(argument);
     }

@@ -29,22 +29,41 @@ TEST(CommandLineTest, OnlyExactlyOneHelpOrVersionIsAnswered) {
   }
 }
 
-// A dry run wherever it is asked for, the other words named as ignored; an almost-spelled one
-// is no dry run.
-TEST(CommandLineTest, ADryRunIsAskedForByItsWordAnywhere) {
-  const std::pair<std::vector<const char*>, std::vector<std::string>> cases[] = {
-      {{"--dry-run"}, {}},
-      {{"--dry-run", "-v"}, {"-v"}},
-      {{"x", "--dry-run", "--help"}, {"x", "--help"}},
+// A dry run wherever it is asked for, the other words named as ignored. A word that begins
+// as the dry run's does, in any letter case and with any of the three option marks, is taken
+// for it and named; a word that only almost begins so is ignored.
+TEST(CommandLineTest, ADryRunIsAskedForByAnyWordThatBeginsAsItsDoes) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> taken;
+    std::vector<std::string> ignored;
   };
-  for (const auto& [arguments, ignored] : cases) {
-    CommandLine line = Read(arguments);
-    EXPECT_TRUE(line.dryRun);
+  const Case cases[] = {
+      {{"--dry-run"}, {}, {}},
+      {{"--dry-run", "-v"}, {}, {"-v"}},
+      {{"x", "--dry-run", "--help"}, {}, {"x", "--help"}},
+      {{"--dryrun"}, {"--dryrun"}, {}},
+      {{"--DRY-RUN"}, {"--DRY-RUN"}, {}},
+      {{"--Dry-Run", "--dry-run=yes"}, {"--Dry-Run", "--dry-run=yes"}, {}},
+      {{"-dry-run"}, {"-dry-run"}, {}},
+      {{"-DRY"}, {"-DRY"}, {}},
+      {{"/dry-run"}, {"/dry-run"}, {}},
+      {{"/Dry"}, {"/Dry"}, {}},
+      {{"--dry"}, {"--dry"}, {}},
+      {{"--dry-runs", "x"}, {"--dry-runs"}, {"x"}},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = Read(c.arguments);
+    EXPECT_TRUE(line.dryRun) << c.arguments.front();
     EXPECT_EQ(line.answer, std::nullopt);
-    EXPECT_EQ(line.ignored, ignored);
+    EXPECT_EQ(line.takenForDryRun, c.taken);
+    EXPECT_EQ(line.ignored, c.ignored);
   }
-  for (const char* almost : {"--dry-runs", "--dryrun", "-dry-run", "--Dry-Run"}) {
-    EXPECT_FALSE(Read({almost}).dryRun) << almost;
+  for (const char* almost :
+       {"--dr", "-dr", "/dr", "dry-run", "--d-ry", "\\dry-run", "-", "--drz"}) {
+    CommandLine line = Read({almost});
+    EXPECT_FALSE(line.dryRun) << almost;
+    EXPECT_EQ(line.ignored, std::vector<std::string>{almost});
   }
 }
 

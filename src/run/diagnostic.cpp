@@ -99,6 +99,17 @@ Diagnostic IgnoredWordsNotice(const std::vector<std::string>& words) {
   return line;
 }
 
+Diagnostic DryRunSpellingNotice(const std::vector<std::string>& words) {
+  Diagnostic line = Started();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) Add(line, i + 1 == words.size() ? " and " : ", ");
+    Add(line, words[i], true);
+  }
+  Add(line, words.size() == 1 ? " is" : " are");
+  Add(line, " taken for --dry-run: no report is written");
+  return line;
+}
+
 Diagnostic NamesakeWarning(std::string_view subject, const NameChoice& choice) {
   Diagnostic line = Started();
   Add(line, subject);

@@ -61,6 +61,10 @@ Diagnostic MissingConfigNotice(std::string_view directory);
 // "galdern: the command line is ignored: -v x", the words as the system gave them.
 Diagnostic IgnoredWordsNotice(const std::vector<std::string>& words);
 
+// "galdern: --dryrun is taken for --dry-run: no report is written", the words as the system
+// gave them.
+Diagnostic DryRunSpellingNotice(const std::vector<std::string>& words);
+
 // The warning for a Config.Ra too short for the fields of some settings: those that lie wholly
 // past its end are read as empty, the one its end cuts is read as far as the file goes.
 Diagnostic ShortConfigWarning(const SiteSettings& settings);
