@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -116,6 +118,10 @@ struct RunOptions {
   std::vector<int> blockedSignals;
   std::vector<int> ignoredSignals;
   int watchdogMilliseconds = 0;
+  // What /proc/sys/fs/protected_hardlinks reads for the run, whatever the machine's setting: a
+  // file bound over it in a mount namespace of the run's own (root only; the run may still be
+  // unprivileged).
+  std::optional<std::string> protectedHardlinks;
 };
 
 struct RunResult {
@@ -188,7 +194,25 @@ inline std::string ProgramForAnyone() {
   return copy;
 }
 
+// Binds a file that holds value over the kernel's fs.protected_hardlinks, in a new mount
+// namespace of the calling process; false when it cannot.
+inline bool SetProtectedHardlinks(const std::string& value) {
+  char name[] = "/tmp/galdern-sysctl-XXXXXX";
+  int file = mkstemp(name);
+  if (file < 0) return false;
+  bool written = write(file, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+  close(file);
+  bool bound = written && unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount(name, "/proc/sys/fs/protected_hardlinks", nullptr, MS_BIND, nullptr) == 0;
+  unlink(name);
+  return bound;
+}
+
 [[noreturn]] inline void ExecChild(const fs::path& dir, const RunOptions& options) {
+  if (options.protectedHardlinks && !SetProtectedHardlinks(*options.protectedHardlinks)) {
+    _exit(125);
+  }
   std::vector<std::string> command = ProgramCommand();
   if (options.unprivileged && RunningAsRoot()) command.back() = ProgramForAnyone();
   if (chdir(dir.c_str()) != 0) _exit(126);
@@ -561,9 +585,11 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
+// The bytes of a regular file only: a FIFO or a device is never opened.
 inline FileState StateOf(const fs::path& path) {
   std::error_code missing;
-  return {kit::ReadFile(path), fs::last_write_time(path, missing)};
+  bool regular = fs::is_regular_file(path, missing);
+  return {regular ? kit::ReadFile(path) : std::string(), fs::last_write_time(path, missing)};
 }
 
 }  // namespace galdern::e2e

@@ -133,51 +133,146 @@ TEST_F(LinkOwnerTest, NothingBehindARefusedLinkIsListed) {
               "ANSI is a link of account nobody to a directory of account root, not followed"));
 }
 
+// The words of a refused second name of a file of root's.
+std::string SecondNameRefusal(const std::string& folder) {
+  return "a second name of a file of account root, " + folder +
+         ", not used (with fs.protected_hardlinks not 1 another account may have made it: set it "
+         "to 1, or keep hard-link snapshots out of that folder)";
+}
+
 // Where the kernel lets anyone give any file a second name (fs.protected_hardlinks 0), another
-// account could name a file of root's in its own folder as a report or the user file. Such a
-// name is refused as such a link is; the account's own second names of its own files are used.
-TEST_F(LinkOwnerTest, AnotherAccountsSecondNameOfRootsFileIsNotUsed) {
+// account could name a file of root's, in a folder it may make entries in, as a report, the
+// user file or Config.Ra: a regular file only root may read, a FIFO or a device node. Such a
+// name is refused as such a link is: nothing is written into the file, none of its bytes reach
+// the reports.
+TEST_F(LinkOwnerTest, ASecondNameAnotherAccountCouldHaveMadeIsNotUsed) {
   const std::string secret = kit::EncodeUserFile({{"Root Only", 999999}});
-  const std::string refusal = "a second name of a file of account root, not used";
-  for (const char* folder : {"ANSI", "MSG"}) {
-    ASSERT_EQ(chown((bbs / folder).c_str(), kAccount, kAccount), 0);
-  }
+  const std::string users = " ** error: El archivo \"msg\\users.bbs\" no existe.\x07\r\n";
+  enum Kind { kSecret, kFifo, kDevice };
   struct Case {
     const char* situation;
+    mode_t folderMode;
+    uid_t folderOwner;
     std::string name;
+    Kind kind;
     int status;
     std::string console;
     std::string errors;
   };
+  const std::string ofAccount = SecondNameRefusal("in a folder of account nobody");
+  const std::string mayWrite = SecondNameRefusal("in a folder other accounts may write");
+  const std::string reportFailed = FailedAt(0, "ANSI\\", "Path/File access error");
   const Case cases[] = {
-      {"a report", "ANSI/Ranking.Asc", 2, FailedAt(0, "ANSI\\", "Path/File access error"),
-       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", refusal.c_str())},
-      {"the user file", "MSG/USERS.BBS", 1,
-       std::string(kOpening) + " ** error: El archivo \"msg\\users.bbs\" no existe.\x07\r\n",
-       Refused("msg\\users.bbs", "MSG/USERS.BBS", refusal.c_str())},
+      {"a report in the account's folder", 0755, kAccount, "ANSI/Ranking.Asc", kSecret, 2,
+       reportFailed, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", ofAccount.c_str())},
+      {"a report in a shared folder of root's", 02775, 0, "ANSI/Ranking.Asc", kSecret, 2,
+       reportFailed, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", mayWrite.c_str())},
+      {"a report in a sticky folder", 01777, 0, "ANSI/Ranking.Asc", kSecret, 2, reportFailed,
+       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", mayWrite.c_str())},
+      {"the user file in a shared folder of root's", 02775, 0, "MSG/USERS.BBS", kSecret, 1,
+       std::string(kOpening) + users, Refused("msg\\users.bbs", "MSG/USERS.BBS", mayWrite.c_str())},
+      {"the user file in the account's folder", 0755, kAccount, "MSG/USERS.BBS", kSecret, 1,
+       std::string(kOpening) + users,
+       Refused("msg\\users.bbs", "MSG/USERS.BBS", ofAccount.c_str())},
+      {"Config.Ra in a folder anyone may write", 0777, 0, "Config.Ra", kSecret, 2,
+       std::string(kOpening) + ReportLine("Path/File access error"),
+       "galdern: Config.Ra: " + mayWrite + "\n"},
+      {"root's FIFO as a report", 0755, kAccount, "ANSI/Ranking.Asc", kFifo, 2, reportFailed,
+       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", ofAccount.c_str())},
+      {"a device node of root's as a report", 02775, 0, "ANSI/Ranking.Asc", kDevice, 2,
+       reportFailed, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc", mayWrite.c_str())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situation);
-    fs::path target = Outside("root.bin", secret, 0, 0600);
+    fs::path folder = bbs / fs::path(c.name).parent_path();
+    fs::path target = outside / "root.bin";
+    fs::remove(target);
+    if (c.kind == kSecret) target = Outside("root.bin", secret, 0, 0600);
+    if (c.kind == kFifo) {
+      ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    } else if (c.kind == kDevice) {
+      ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);  // /dev/full
+    }
     FileState before = StateOf(target);
     fs::remove(bbs / c.name);
     fs::create_hard_link(target, bbs / c.name);
-    RunResult run = RunGaldern(bbs);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    RunResult run = RunGaldern(bbs, {.protectedHardlinks = "0\n"});
+    ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run";
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_TRUE(StateOf(target) == before) << "the run touched root's file";
+    // The BBS as it was, for the next case; no report the run wrote holds root's bytes.
     fs::remove(bbs / c.name);
+    for (const char* report : kReports) {
+      std::string shown = fs::is_regular_file(bbs / "ANSI" / report)
+                              ? bbs.Read(std::string("ANSI/") + report)
+                              : std::string();
+      EXPECT_EQ(shown.find("Root Only"), std::string::npos) << "root's bytes in " << report;
+      fs::remove(bbs / "ANSI" / report);
+    }
     fs::remove(target);
+    ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    if (c.name == "MSG/USERS.BBS") {
+      kit::WriteFile(bbs / c.name, kit::EncodeUserFile(kit::GoldenUsers()));
+    }
+    if (c.name == "Config.Ra") {
+      kit::WriteFile(bbs / c.name, kit::EncodeConfig({"ANSI\\", "MSG\\", "Mi BBS"}));
+    }
   }
-  // The account's own file with a second name of its own, in its own folder.
-  kit::WriteFile(bbs / "MSG/USERS.BBS", kit::EncodeUserFile(kit::GoldenUsers()));
-  ASSERT_EQ(chown((bbs / "MSG/USERS.BBS").c_str(), kAccount, kAccount), 0);
-  fs::create_hard_link(bbs / "MSG/USERS.BBS", outside / "backup.bbs");
-  RunResult run = RunGaldern(bbs);
+}
+
+// The sysop's own second names are used: a hard-link snapshot of the BBS where the kernel guards
+// second names (its value 1), or where only the file's owner could have made them; the BBS
+// account's own reports in a run of its own, in the sysop's shared folder, whatever the setting.
+// Where the kernel does not guard them, the snapshot's names in the account's folder are refused
+// with the way out.
+TEST_F(LinkOwnerTest, TheSysopsOwnSecondNamesAreUsed) {
+  ASSERT_EQ(chown((bbs / "ANSI").c_str(), kAccount, kAccount), 0);
+  ASSERT_EQ(chmod((bbs / "ANSI").c_str(), 0755), 0);
+  ASSERT_EQ(RunGaldern(bbs).status, 0);  // the reports are root's, in the account's folder
+  for (const char* report : kReports) {
+    fs::create_hard_link(bbs / "ANSI" / report, outside / report);  // cp -al of the BBS
+  }
+  for (const char* setting : {"1\n", "0\n"}) {
+    SCOPED_TRACE(setting);
+    RunResult run = RunGaldern(bbs, {.protectedHardlinks = setting});
+    ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run";
+    if (std::string_view(setting) == "1\n") {
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(bbs.Read("ANSI/Inicial.Asc"), twin.Read("ANSI/Inicial.Asc"));
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
+                                  SecondNameRefusal("in a folder of account nobody").c_str()));
+  }
+  // The account's run, its reports in root's shared folder with second names elsewhere.
+  for (const char* report : kReports) {
+    fs::remove(bbs / "ANSI" / report);
+    fs::remove(outside / report);
+  }
+  ASSERT_EQ(chown((bbs / "ANSI").c_str(), 0, kAccount), 0);
+  ASSERT_EQ(chmod((bbs / "ANSI").c_str(), 02775), 0);
+  ASSERT_EQ(RunGaldern(bbs, {.unprivileged = true}).status, 0);
+  for (const char* report : kReports) {
+    fs::create_hard_link(bbs / "ANSI" / report, outside / report);
+  }
+  RunResult run = RunGaldern(bbs, {.unprivileged = true, .protectedHardlinks = "0\n"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(bbs.Read("ANSI/Inicial.Asc"), twin.Read("ANSI/Inicial.Asc"));
+  // A second name of the account's user file in a folder of root's that no one else may write.
+  ASSERT_EQ(chmod((bbs / "ANSI").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((bbs / "MSG").c_str(), 0755), 0);
+  ASSERT_EQ(chown((bbs / "MSG/USERS.BBS").c_str(), kAccount, kAccount), 0);
+  fs::create_hard_link(bbs / "MSG/USERS.BBS", outside / "backup.bbs");
+  run = RunGaldern(bbs, {.protectedHardlinks = "0\n"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
 }
 
 // The sysop's own links keep working: root's, and the account's to files of its own, whether

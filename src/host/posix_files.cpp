@@ -316,7 +316,7 @@ class PosixFiles final : public Files {
         break;
     }
     if (CheckName(name)) return {};
-    Walked walked = Walk(name, {O_PATH, true}, geteuid());
+    Walked walked = Walk(name, {O_PATH, true}, ThisAccount());
     return FoundOf(walked);
   }
 
@@ -344,7 +344,7 @@ class PosixFiles final : public Files {
       unusable.reason = fault->words;
       return unusable;
     }
-    Walked walked = Walk(name, {O_RDONLY, true, true}, geteuid());
+    Walked walked = Walk(name, {O_RDONLY, true, true}, ThisAccount());
     bool failed = walked.fault != WalkFault::kNone && walked.fault != WalkFault::kLeased;
     // The system could not tell: the file may well be there.
     if (failed && !MeansAbsent(walked.error)) {
@@ -367,7 +367,7 @@ class PosixFiles final : public Files {
   // The access the open would be refused: the file's, or its folder's for a new entry.
   Found LookForWriting(std::string_view name, SourceLocation where) {
     CheckUsable(name, where);
-    Walked walked = Walk(name, {O_PATH}, geteuid());
+    Walked walked = Walk(name, {O_PATH}, ThisAccount());
     const std::string& path = walked.path;
     auto fail = [&](int error) { RaiseHostError(error, HostAccess::kOpenOutput, where, path); };
     bool toMake = NothingThere(walked) || walked.fault == WalkFault::kDangling;
@@ -397,7 +397,7 @@ class PosixFiles final : public Files {
   static Walked WalkPastLeases(std::string_view name, const WalkRequest& request,
                                const Deadline& deadline) {
     for (;;) {
-      Walked walked = Walk(name, request, geteuid());
+      Walked walked = Walk(name, request, ThisAccount());
       if (walked.fault != WalkFault::kLeased || deadline.Passed()) return walked;
       std::this_thread::sleep_for(kLockRetryInterval);
     }

@@ -44,7 +44,7 @@ struct Name {
 
 // What one walk has met so far, across the links it followed.
 struct Trail {
-  uid_t self;
+  WalkAccount self;
   bool findNamesakes;
   int links = 0;
   std::vector<NameChoice> namesakes;
@@ -108,13 +108,15 @@ std::string LinkRefusal(const std::string& link, bool isFile, uid_t owner, std::
   return said + " of account " + AccountName(owner) + " to " + std::string(to) + ", not followed";
 }
 
-// Whether the regular file info, found in dir, is a second name that another account gave a file
-// it does not own: the folder's owner is neither root nor the file's owner.
-bool IsForeignSecondName(int dir, const struct stat& info) {
-  if (!S_ISREG(info.st_mode) || info.st_nlink < 2) return false;
+// Why the entry info, found in dir, is not used for a second name; empty when it may be.
+std::string SecondNameRefusalIn(int dir, const struct stat& info, const WalkAccount& self) {
+  if (S_ISDIR(info.st_mode) || info.st_nlink < 2) return {};
   struct stat folder;
-  if (fstatat(dir, "", &folder, AT_EMPTY_PATH) != 0) return true;  // not known to be safe
-  return folder.st_uid != 0 && folder.st_uid != info.st_uid;
+  if (fstatat(dir, "", &folder, AT_EMPTY_PATH) != 0) {
+    folder = {};
+    folder.st_mode = S_IFDIR | 0777;  // not known to be safe
+  }
+  return SecondNameRefusal(info, folder, self);
 }
 
 // The text of the link that fd holds (O_PATH | O_NOFOLLOW).
@@ -151,14 +153,14 @@ Walked FollowLink(int dir, const Fd& link, const struct stat& info, bool last, b
   if (nothingThere) {
     // Nothing there: a report would be created through the link, a read finds nothing.
     if (!last || !final) return Failed(ENOENT);
-    if (info.st_uid != trail.self && info.st_uid != 0) {
+    if (info.st_uid != trail.self.uid && info.st_uid != 0) {
       return Refused(LinkRefusal(shown, true, info.st_uid, "a file not yet made"));
     }
     target.fault = WalkFault::kDangling;
     target.error = ENOENT;
     return target;
   }
-  if (!MayFollow(info.st_uid, target.info.st_uid, trail.self)) {
+  if (!MayFollow(info.st_uid, target.info.st_uid, trail.self.uid)) {
     std::string what = S_ISDIR(target.info.st_mode) ? "a directory" : "a file";
     return Refused(LinkRefusal(shown, last, info.st_uid,
                                what + " of account " + AccountName(target.info.st_uid)));
@@ -263,9 +265,9 @@ Walked Locate(int base, Name name, Trail& trail, std::string shown, bool final) 
       }
       entry = std::move(target.file);  // the directory it leads to, held for the next part
       info = target.info;
-    } else if (last && IsForeignSecondName(here.Folder(), info)) {
-      return fail(
-          Refused("a second name of a file of account " + AccountName(info.st_uid) + ", not used"));
+    } else if (last) {
+      std::string refusal = SecondNameRefusalIn(here.Folder(), info, trail.self);
+      if (!refusal.empty()) return fail(Refused(std::move(refusal)));
     }
     if (last) {
       here.entry = std::move(found.entry);
@@ -350,13 +352,40 @@ bool OpenChecked(Walked& at, int flags) {
   return true;
 }
 
+// Whether /proc/sys/fs/protected_hardlinks reads 1.
+bool KernelGuardsSecondNames() {
+  Fd setting(open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC));
+  char value[8] = {};
+  ssize_t got = setting ? read(setting.get(), value, sizeof value) : -1;
+  return got >= 1 && std::string_view(value, static_cast<std::size_t>(got)) == "1\n";
+}
+
 }  // namespace
+
+WalkAccount ThisAccount() {
+  static const bool guarded = KernelGuardsSecondNames();
+  return {geteuid(), guarded};
+}
+
+std::string SecondNameRefusal(const struct stat& file, const struct stat& folder,
+                              const WalkAccount& self) {
+  if (S_ISDIR(file.st_mode) || file.st_nlink < 2 || self.linksGuarded) return {};
+  if (self.uid != 0 && file.st_uid == self.uid) return {};
+  bool ownersOnly = folder.st_uid == 0 || folder.st_uid == file.st_uid;
+  bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (ownersOnly && !othersWrite) return {};
+  std::string where = !ownersOnly ? "in a folder of account " + AccountName(folder.st_uid)
+                                  : std::string("in a folder other accounts may write");
+  return "a second name of a file of account " + AccountName(file.st_uid) + ", " + where +
+         ", not used (with fs.protected_hardlinks not 1 another account may have made it: set "
+         "it to 1, or keep hard-link snapshots out of that folder)";
+}
 
 std::string Walked::Reason() const {
   return words.empty() ? std::string(std::strerror(error)) : words;
 }
 
-Walked Walk(std::string_view name, const WalkRequest& request, uid_t self) {
+Walked Walk(std::string_view name, const WalkRequest& request, const WalkAccount& self) {
   int flags = request.flags | O_CLOEXEC | O_NONBLOCK;
   std::string path;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {

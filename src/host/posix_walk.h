@@ -56,6 +56,27 @@ struct Walked {
   std::string Reason() const;
 };
 
+// The account a walk is made for.
+struct WalkAccount {
+  uid_t uid = 0;  // whose files count as this run's own: the process's effective user
+  // fs.protected_hardlinks is 1: the kernel lets an account give a second name only to a file
+  // it owns or may both read and write, so a second name tells nothing of who made it.
+  bool linksGuarded = false;
+};
+
+// This process's account, with the kernel's setting read once (a value that is not 1, or one
+// that cannot be read, guards nothing).
+WalkAccount ThisAccount();
+
+// Why the walk does not use file, a name of a file that has more than one, found in folder;
+// empty when it may. Where the kernel does not guard second names, another account can give a
+// file of root's (a report, the user file, a FIFO, a device node) a name in a folder it may make
+// entries in: such a name is used only in a folder no account but root and the file's owner
+// can make entries in (owned by one of them, with no group or other write bit), or when the
+// file is the run's own and the run is not root's. A directory has one name.
+std::string SecondNameRefusal(const struct stat& file, const struct stat& folder,
+                              const WalkAccount& self);
+
 struct WalkRequest {
   // O_RDONLY; O_WRONLY | O_CREAT, which creates a missing file with mode 0666 less the umask;
   // O_PATH, which opens nothing. Always non-blocking and close-on-exec.
@@ -67,8 +88,7 @@ struct WalkRequest {
 };
 
 // Walks to name, a BBS name relative to the current directory or absolute ("\" and "/" both
-// separate its parts), and opens what it leads to as request says. self is the account that
-// counts as this run's own, the process's effective user.
+// separate its parts), and opens what it leads to as request says, for the account self.
 //
 // Each part is looked for by its exact name first. When that is not there, the directory the
 // walk holds is listed and the first entry in byte order that matches without regard to ASCII
@@ -90,13 +110,10 @@ struct WalkRequest {
 // /proc/self/fd/N) is taken by its text like any other, never jumped through as the kernel
 // jumps.
 //
-// A regular file with a second name, owned by another account than the folder it is found in,
-// in a folder that root does not own, is refused as a link is: where the kernel lets anyone link
-// any file (fs.protected_hardlinks 0), another account can give a file of root's a name in its
-// own folder.
+// A file with a second name that SecondNameRefusal refuses is refused as such a link is.
 //
 // The entry the walk checked is what is opened: a file swapped in before the open is walked to
 // again.
-Walked Walk(std::string_view name, const WalkRequest& request, uid_t self);
+Walked Walk(std::string_view name, const WalkRequest& request, const WalkAccount& self);
 
 }  // namespace galdern

@@ -26,7 +26,8 @@ class WalkTest : public ::testing::Test {
  protected:
   static constexpr uid_t kNobody = 65534;
 
-  WalkTest() : asRoot_(geteuid() == 0), self_(asRoot_ ? 0 : geteuid() + 100000) {}
+  // The kernel's guard of second names is off for the walk, whatever this machine's setting.
+  WalkTest() : asRoot_(geteuid() == 0), self_{asRoot_ ? 0 : geteuid() + 100000, false} {}
 
   Walked Open(std::string_view name, int flags = O_RDONLY, bool namesakes = false) {
     return Walk(name, {flags, namesakes}, self_);
@@ -60,7 +61,7 @@ class WalkTest : public ::testing::Test {
 
   kit::CurrentTempDir dir;
   bool asRoot_;
-  uid_t self_;
+  WalkAccount self_;
 };
 
 TEST_F(WalkTest, EachPartIsSpelledAsOnTheDiskAndNewNamesKeepTheirs) {
@@ -187,7 +188,7 @@ TEST_F(WalkTest, LinksOfAnotherAccountToWhatItDoesNotOwnAreRefused) {
   EXPECT_FALSE(fs::exists("nowhere"));
   // The same links are this run's own when the walk is told so.
   if (!asRoot_) {
-    EXPECT_TRUE(Walk("pw", {}, geteuid()).file);
+    EXPECT_TRUE(Walk("pw", {}, ThisAccount()).file);
   }
 }
 
@@ -267,8 +268,86 @@ TEST_F(WalkTest, ADirectoryThatCannotBeListedFailsTheWalkWhereItMatters) {
   chmod("locked", 0755);
 }
 
-// A second name of a file of another account than the folder's, in a folder that root does not
-// own, is refused; the folder owner's own second names are used.
+// Which second names the walk uses: only where no account but root and the file's owner could
+// have made the name, or where the kernel lets no account name a file it may not write, or for
+// the run's own file in a run that is not root's. Every kind of file but a directory is judged.
+TEST(SecondNameRuleTest, ANameIsUsedOnlyWhereNoOtherAccountCouldHaveMadeIt) {
+  constexpr uid_t kRoot = 0, kBbs = 1000, kOther = 1001;
+  struct Case {
+    const char* situation;
+    mode_t file;  // kind and mode
+    nlink_t names;
+    uid_t owner;
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t self;
+    bool guarded;       // fs.protected_hardlinks 1
+    const char* where;  // in the refusal; nullptr: used
+  };
+  const char* kMayWrite = "in a folder other accounts may write";
+  const Case cases[] = {
+      {"one name", S_IFREG | 0600, 1, kRoot, kBbs, 0777, kRoot, false, nullptr},
+      {"root's file in root's folder", S_IFREG | 0600, 2, kRoot, kRoot, 0755, kRoot, false,
+       nullptr},
+      {"root's file in root's setgid folder", S_IFREG | 0600, 2, kRoot, kRoot, 02755, kRoot, false,
+       nullptr},
+      {"the account's file in its folder", S_IFREG | 0644, 2, kBbs, kBbs, 0755, kRoot, false,
+       nullptr},
+      {"the account's file in root's folder", S_IFREG | 0644, 2, kBbs, kRoot, 0755, kRoot, false,
+       nullptr},
+      {"root's file in a shared folder", S_IFREG | 0600, 2, kRoot, kRoot, 02775, kRoot, false,
+       kMayWrite},
+      {"root's file in a folder only others may write", S_IFREG | 0600, 2, kRoot, kRoot, 0757,
+       kRoot, false, kMayWrite},
+      {"root's file in a sticky folder", S_IFREG | 0600, 2, kRoot, kRoot, 01777, kRoot, false,
+       kMayWrite},
+      {"root's file in the account's folder", S_IFREG | 0600, 2, kRoot, kBbs, 0755, kRoot, false,
+       "in a folder of account"},
+      {"root's file in the account's private folder", S_IFREG | 0600, 2, kRoot, kBbs, 0700, kRoot,
+       false, "in a folder of account"},
+      {"another's file in the account's folder", S_IFREG | 0644, 2, kOther, kBbs, 0755, kRoot,
+       false, "in a folder of account"},
+      {"the account's file in a shared folder", S_IFREG | 0644, 2, kBbs, kRoot, 02775, kRoot, false,
+       kMayWrite},
+      {"root's FIFO", S_IFIFO | 0600, 2, kRoot, kBbs, 0755, kRoot, false, "in a folder of account"},
+      {"root's block device", S_IFBLK | 0660, 2, kRoot, kRoot, 01777, kRoot, false, kMayWrite},
+      {"root's terminal", S_IFCHR | 0620, 2, kRoot, kRoot, 0775, kRoot, false, kMayWrite},
+      {"root's socket", S_IFSOCK | 0600, 2, kRoot, kBbs, 0755, kRoot, false,
+       "in a folder of account"},
+      {"a directory", S_IFDIR | 0755, 2, kRoot, kBbs, 0777, kRoot, false, nullptr},
+      {"the run's own file, run as the account", S_IFREG | 0644, 2, kBbs, kRoot, 02775, kBbs, false,
+       nullptr},
+      {"the account's file, run as another", S_IFREG | 0644, 2, kBbs, kRoot, 02775, kOther, false,
+       kMayWrite},
+      {"root's file, run as root, in a shared folder", S_IFREG | 0600, 2, kRoot, kRoot, 0777, kRoot,
+       false, kMayWrite},
+      {"root's file in a shared folder, guarded", S_IFREG | 0600, 2, kRoot, kRoot, 01777, kRoot,
+       true, nullptr},
+      {"root's FIFO in the account's folder, guarded", S_IFIFO | 0600, 3, kRoot, kBbs, 0755, kRoot,
+       true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    struct stat file = {}, folder = {};
+    file.st_mode = c.file;
+    file.st_nlink = c.names;
+    file.st_uid = c.owner;
+    folder.st_mode = S_IFDIR | c.folderMode;
+    folder.st_uid = c.folderOwner;
+    std::string refusal = SecondNameRefusal(file, folder, {c.self, c.guarded});
+    if (c.where == nullptr) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_THAT(refusal, ::testing::StartsWith("a second name of a file of account " +
+                                               AccountName(c.owner) + ", " + c.where));
+    EXPECT_THAT(refusal, HasSubstr("not used (with fs.protected_hardlinks not 1"));
+  }
+}
+
+// The rule on the disk: a second name in a folder of another account than the file's is
+// refused, for a report and for a file that is read; the folder owner's own second names are
+// used.
 TEST_F(WalkTest, ASecondNameOfAnotherAccountsFileIsRefused) {
   fs::create_directory("txt");
   kit::WriteFile("own", "");
@@ -283,13 +362,26 @@ TEST_F(WalkTest, ASecondNameOfAnotherAccountsFileIsRefused) {
   } else if (link("/etc/passwd", "txt/Ranking.Asc") != 0) {
     GTEST_SKIP() << "the kernel lets no one link another's file here";
   }
-  Walked opened = Open("TXT\\RANKING.ASC", O_WRONLY | O_CREAT);
-  EXPECT_FALSE(opened.file);
-  EXPECT_EQ(ErrorOf(opened), EACCES);
-  EXPECT_EQ(opened.words, "a second name of a file of account root, not used");
-  EXPECT_EQ(opened.path, "txt/Ranking.Asc");
+  for (int flags : {O_WRONLY | O_CREAT, O_RDONLY, O_PATH}) {
+    Walked opened = Open("TXT\\RANKING.ASC", flags);
+    EXPECT_FALSE(opened.file);
+    EXPECT_EQ(ErrorOf(opened), EACCES);
+    EXPECT_EQ(opened.words, "a second name of a file of account root, in a folder of account " +
+                                Other() +
+                                ", not used (with fs.protected_hardlinks not 1 another account "
+                                "may have made it: set it to 1, or keep hard-link snapshots out "
+                                "of that folder)");
+    EXPECT_EQ(opened.path, "txt/Ranking.Asc");
+  }
+  // The kernel's guard makes the same name one the walk uses.
+  EXPECT_TRUE(Walk("TXT\\RANKING.ASC", {O_RDONLY}, {self_.uid, true}).file);
   if (asRoot_) {
-    EXPECT_TRUE(Open("secret").file);  // in root's folder
+    // In root's folder, which other accounts may write until it is closed to them.
+    EXPECT_FALSE(Open("secret").file);
+    fs::permissions(".", fs::perms::others_write | fs::perms::group_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(Open("secret").file);
+    fs::permissions(".", fs::perms::all);
   }
 }
 
