@@ -103,8 +103,8 @@ TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
     const char* file;
     const char* flags;  // of its last open
   };
-  for (const Case& c :
-       {Case{"Ranking.Asc", "O_WRONLY"}, Case{"users.bbs", "O_RDONLY|O_NONBLOCK"}}) {
+  for (const Case& c : {Case{"Ranking.Asc", "O_WRONLY|O_NOCTTY"},
+                        Case{"users.bbs", "O_RDONLY|O_NOCTTY|O_NONBLOCK"}}) {
     SCOPED_TRACE(c.file);
     BbsDir dir;
     LayOut(dir, {"", "", "Mi BBS"});

@@ -386,7 +386,8 @@ std::string Walked::Reason() const {
 }
 
 Walked Walk(std::string_view name, const WalkRequest& request, const WalkAccount& self) {
-  int flags = request.flags | O_CLOEXEC | O_NONBLOCK;
+  // A terminal named as a report never becomes the run's controlling terminal.
+  int flags = request.flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   std::string path;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     Trail trail{self, request.namesakes, 0, {}};

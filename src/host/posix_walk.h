@@ -79,7 +79,8 @@ std::string SecondNameRefusal(const struct stat& file, const struct stat& folder
 
 struct WalkRequest {
   // O_RDONLY; O_WRONLY | O_CREAT, which creates a missing file with mode 0666 less the umask;
-  // O_PATH, which opens nothing. Always non-blocking and close-on-exec.
+  // O_PATH, which opens nothing. Always non-blocking, close-on-exec and without taking a
+  // terminal for the process's own.
   int flags = O_RDONLY;
   bool namesakes = false;
   // Only a regular file is opened: an entry of another kind is handed back as the entry, with
