@@ -101,6 +101,20 @@ TEST_P(NasShareTest, AWholeBbsOnTheShareCompletes) {
   }
 }
 
+// The run learns the share's lock space from its own locks alone: where nothing new can be made in
+// the report folder (a full one here; one the run may not write, or another account's file in
+// the way, are the same to it), the reports that are there are written at once.
+TEST_P(NasShareTest, AReportFolderWhereNothingCanBeMadeCompletes) {
+  auto [run, took] = RunOnShare(
+      "{ mount -t tmpfs -o nr_inodes=5 galdern-full share/txt && "
+      "for r in Ranking.Asc Ranking.Ans Inicial.Asc Inicial.Ans; do touch share/txt/$r; done && "
+      "! touch share/txt/more 2>/dev/null; } || { umount mnt; wait $fs; exit 97; }; ");
+  ASSERT_NE(run.status, 97) << "no full folder: " << run.rawErrors;
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_LT(took, 5) << "the run waited for its own locks";
+}
+
 // Another program's lock on a report there, of each kind, is waited for, and the run fails when
 // it is still held after ten seconds; the categories written before stay whole.
 TEST_P(NasShareLockTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {

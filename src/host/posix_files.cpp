@@ -295,8 +295,7 @@ class PosixFiles final : public Files {
     const struct stat& info = walked.info;
     bool exclusive = !reading;
     bool heldHere = ProcessOpenFiles().Has(IdentityOf(info));
-    if (S_ISREG(info.st_mode) && !heldHere &&
-        !LockFile(walked.file.get(), walked.Folder(), exclusive, wait)) {
+    if (S_ISREG(info.st_mode) && !heldHere && !LockFile(walked.file.get(), exclusive, wait)) {
       RaiseLocked(doing, where, walked.path, LockHolderOf(walked.file.get(), exclusive));
     }
     int fd = walked.file.Release();

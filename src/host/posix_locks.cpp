@@ -17,6 +17,7 @@
 #include "host/host_errors.h"
 #include "host/patience.h"
 #include "host/posix_interrupter.h"
+#include "host/posix_processes.h"
 
 namespace galdern {
 namespace {
@@ -66,46 +67,44 @@ bool HasOpenFileLocks(int fd) {
 #endif
 }
 
-// Whether the file system of the folder dir keeps flocks and classic locks in one lock space
-// (NFS and SMB emulate a flock as a byte-range lock of the whole file): there the run's own flock
-// refuses its own classic lock, which belongs to the process and not to the open file. Told on
-// a file of the run's own, made for the question and unlinked at once, that no other program
-// can hold a lock on: who holds a refused lock is never asked, since an NFS client names a
-// holder it learnt from the server by no local process. Asked once per file system; a folder
-// the run may not make the file in tells nothing, and the spaces count as apart.
-bool SharesLockSpace(int dir, dev_t device) {
-  static std::vector<std::pair<dev_t, bool>> known;
-  for (const auto& [seen, shared] : known) {
-    if (seen == device) return shared;
-  }
-  static unsigned count = 0;
-  std::string name =
-      ".galdern-lock-probe-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-  int probe = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (probe < 0) return false;
-  unlinkat(dir, name.c_str(), 0);
-  struct flock lock = WholeFile(F_WRLCK);
-  bool shared = flock(probe, LOCK_EX | LOCK_NB) == 0 && fcntl(probe, F_SETLK, &lock) != 0 &&
-                LockHeldByAnother(errno);
-  ::close(probe);
-  known.emplace_back(device, shared);
-  return shared;
+// The classic byte-range lock of the process, asked for without waiting or, with block, waited
+// for.
+int ClassicRequest(int fd, const struct flock& lock, bool block) {
+  struct flock request = lock;
+  return fcntl(fd, block ? F_SETLKW : F_SETLK, &request);
 }
 
-// The classic byte-range lock, taken after the flock. Where the file system keeps both kinds in
-// one lock space, a refusal of it is the run's own flock, which then stands for both; elsewhere
-// the holder is another program, waited for as any holder is.
-int ClassicRequest(int fd, const struct flock& lock, bool wait, int dir) {
-  struct flock request = lock;
-  if (fcntl(fd, wait ? F_SETLKW : F_SETLK, &request) == 0) return 0;
-  int error = errno;
-  struct stat info;
-  if (!wait && lock.l_type == F_WRLCK && LockHeldByAnother(error) && fstat(fd, &info) == 0 &&
-      SharesLockSpace(dir, info.st_dev)) {
-    return 0;
+void LetGoOfClassic(int fd) {
+  struct flock lock = WholeFile(F_UNLCK);
+  fcntl(fd, F_SETLK, &lock);
+}
+
+// Without open-file-description locks: the flock, then the classic lock of the process. Where
+// the file system keeps both kinds in one lock space (NFS and SMB emulate a flock as a
+// byte-range lock of the whole file), the run's own flock refuses its own classic lock, which
+// belongs to the process and not to the open file. So on that refusal the flock is let go and
+// the classic lock asked for again at once: granted at once, a flock it now refuses is the
+// run's own classic lock, which stands for both there. A classic lock another program holds is
+// waited for with the flock let go; after that wait the flock is waited for again first, so
+// that a flock another program took meanwhile is never taken for the run's own. Nothing is made
+// on the disk to learn the lock space, and nothing of it is remembered from another file.
+template <typename Whole>
+bool LockWithClassicLocks(int fd, bool exclusive, Whole whole, const LockWait& wait,
+                          std::optional<Interrupter>& ticks) {
+  struct flock lock = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
+  auto classic = [&](bool block) { return ClassicRequest(fd, lock, block); };
+  for (;;) {
+    if (!TakeLock(whole, wait, ticks)) return false;
+    if (classic(false) == 0 || !LockHeldByAnother(errno)) return true;
+    flock(fd, LOCK_UN);
+    bool atOnce = classic(false) == 0;
+    if (!atOnce && !TakeLock(classic, wait, ticks)) return false;
+    if (whole(false) == 0 || !LockHeldByAnother(errno)) return true;
+    // A reader's shared flock is refused by no shared classic lock of its own.
+    if (exclusive && atOnce) return true;
+    LetGoOfClassic(fd);
+    if (wait.deadline.Passed()) return false;
   }
-  errno = error;
-  return -1;
 }
 
 }  // namespace
@@ -126,17 +125,14 @@ OpenFiles& ProcessOpenFiles() {
   return files;
 }
 
-bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait) {
+bool LockFile(int fd, bool exclusive, const LockWait& wait) {
   std::optional<Interrupter> ticks;  // only when a lock must be waited for
-  struct flock lock = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
   auto whole = [&](bool block) {
     return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | (block ? 0 : LOCK_NB));
   };
-  if (!HasOpenFileLocks(fd)) {
-    auto classic = [&](bool block) { return ClassicRequest(fd, lock, block, dir); };
-    return TakeLock(whole, wait, ticks) && TakeLock(classic, wait, ticks);
-  }
+  if (!HasOpenFileLocks(fd)) return LockWithClassicLocks(fd, exclusive, whole, wait, ticks);
 #ifdef F_OFD_SETLK
+  struct flock lock = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
   auto byteRange = [&](bool block) { return fcntl(fd, block ? F_OFD_SETLKW : F_OFD_SETLK, &lock); };
   return TakeLock(byteRange, wait, ticks) && TakeLock(whole, wait, ticks);
 #endif
@@ -144,59 +140,81 @@ bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait) {
 
 namespace {
 
-// The pid of another process whose lock of the file that fd holds is in the kernel's table of
-// locks (/proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"); 0 for none. Waiters
-// ("1: -> POSIX ...") hold nothing.
-pid_t HolderInLockTable(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return 0;
+// The processes whose locks of the file info describes are in the kernel's table of locks
+// (/proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"), in its order: each lock's
+// pid, -1 for one that names no process (an open-file-description lock). Waiters ("1: -> POSIX
+// ...") hold nothing, and a lease ("LEASE", "DELEG") is given back when asked for, so neither
+// counts. This process's own locks are left out.
+std::vector<pid_t> LocksInTable(const struct stat& info) {
   char device[64];
   std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
+  std::vector<pid_t> locks;
   std::FILE* table = std::fopen("/proc/locks", "re");
-  if (table == nullptr) return 0;
-  pid_t holder = 0;
+  if (table == nullptr) return locks;
   char line[256];
-  while (holder == 0 && std::fgets(line, sizeof line, table) != nullptr) {
+  while (std::fgets(line, sizeof line, table) != nullptr) {
     char kind[16], mode[16], access[16], file[64];
     long pid = 0;
     if (std::strstr(line, "->") != nullptr) continue;
     if (std::sscanf(line, "%*d: %15s %15s %15s %ld %63s", kind, mode, access, &pid, file) != 5) {
       continue;
     }
-    if (pid > 0 && pid != getpid() && std::strcmp(file, device) == 0)
-      holder = static_cast<pid_t>(pid);
+    bool lease = std::strcmp(kind, "LEASE") == 0 || std::strcmp(kind, "DELEG") == 0;
+    if (!lease && pid != getpid() && std::strcmp(file, device) == 0) {
+      locks.push_back(static_cast<pid_t>(pid));
+    }
   }
   std::fclose(table);
-  return holder;
+  return locks;
 }
 
-// The program's name, as the kernel keeps it (its first 15 bytes).
-std::string ProgramOf(pid_t pid) {
-  std::FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re");
-  if (comm == nullptr) return {};
-  char name[64] = {};
-  bool read = std::fgets(name, sizeof name, comm) != nullptr;
-  std::fclose(comm);
-  std::string program = read ? name : "";
-  if (!program.empty() && program.back() == '\n') program.pop_back();
-  return program;
+// The byte-range lock that refuses a request of type on fd, asked without taking it; nullopt
+// for none, or where it cannot be asked.
+std::optional<struct flock> RefusingLock(int fd, short type) {
+  struct flock asked = WholeFile(type);
+  int command = F_GETLK;
+#ifdef F_OFD_GETLK
+  if (HasOpenFileLocks(fd)) command = F_OFD_GETLK;
+#endif
+  if (fcntl(fd, command, &asked) != 0 || asked.l_type == F_UNLCK) return std::nullopt;
+  return asked;
+}
+
+// The holder among the pids that has the file open: a pid alone may be a later program's.
+std::string NamedHolder(const std::vector<pid_t>& pids, const struct stat& info) {
+  for (pid_t pid : pids) {
+    if (pid > 0 && pid != getpid() && HoldsOpen(pid, info)) return DescribeProcess(pid);
+  }
+  return {};
 }
 
 }  // namespace
 
 std::string LockHolderOf(int fd, bool exclusive) {
-  struct flock asked = WholeFile(exclusive ? F_WRLCK : F_RDLCK);
-  pid_t holder = 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0) return {};
+  std::vector<pid_t> pids;
   // A classic lock names its process; an open-file-description lock names none (-1).
-  if (fcntl(fd, F_GETLK, &asked) == 0 && asked.l_type != F_UNLCK && asked.l_pid > 0 &&
-      asked.l_pid != getpid()) {
-    holder = asked.l_pid;
+  if (auto lock = RefusingLock(fd, exclusive ? F_WRLCK : F_RDLCK)) pids.push_back(lock->l_pid);
+  for (pid_t pid : LocksInTable(info)) pids.push_back(pid);
+  return NamedHolder(pids, info);
+}
+
+HeldLock LockHeldNow(int fd, const struct stat& info) {
+  HeldLock held;
+  std::vector<pid_t> pids;
+  if (fd >= 0) {
+    if (auto lock = RefusingLock(fd, F_WRLCK)) {
+      held.held = true;
+      pids.push_back(lock->l_pid);
+    }
   }
-  if (holder == 0) holder = HolderInLockTable(fd);
-  if (holder == 0) return {};
-  std::string program = ProgramOf(holder);
-  return "pid " + std::to_string(holder) + (program.empty() ? "" : ", " + program);
+  std::vector<pid_t> table = LocksInTable(info);
+  held.held = held.held || !table.empty();
+  pids.insert(pids.end(), table.begin(), table.end());
+  if (held.held) held.holder = NamedHolder(pids, info);
+  return held;
 }
 
 void UnlockFile(int fd) {

@@ -2,7 +2,10 @@
 // each other's way: readers share, a writer is alone.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "host/files.h"
@@ -40,20 +43,30 @@ OpenFiles& ProcessOpenFiles();
 //
 // Where the kernel has no open-file-description locks (before Linux 3.15) the byte-range lock is
 // the classic lock of the process, taken after the flock. Where the file system keeps both kinds
-// in one lock space, the run's own flock refuses it; a file of the run's own, made for a moment in
-// dir (the folder that holds the file) and unlinked at once, tells whether this is such a file
-// system, and there the flock stands for both.
+// in one lock space, the run's own flock refuses it: the flock is then let go, and the classic
+// lock, granted at once, stands for both.
 struct LockWait {
   Deadline deadline;
   bool poll = false;  // ask again every few milliseconds instead of blocking
 };
-bool LockFile(int fd, int dir, bool exclusive, const LockWait& wait);
+bool LockFile(int fd, bool exclusive, const LockWait& wait);
 
 // Who holds a lock that refuses fd's request (exclusive or shared), where the system says it:
-// "pid 4242, dosemu", from F_GETLK or the kernel's table of locks; empty where no holder is
-// known (an open-file-description lock names no process, another host's lock on a share none
-// of this machine).
+// "pid 4242, dosemu", from F_GETLK or the kernel's table of locks, and only a process that has
+// the file open; empty where no holder is known (an open-file-description lock names no
+// process, another host's lock on a share none of this machine, a process that took the lock
+// and left it to a child).
 std::string LockHolderOf(int fd, bool exclusive);
+
+// Whether another program holds a lock now that a writer of the file that info describes would
+// wait for, asked without taking one or waiting: a byte-range lock through fd (open for reading;
+// -1 where it could not be, and only the kernel's table of locks is asked) and any lock in the
+// table. The holder as LockHolderOf names it.
+struct HeldLock {
+  bool held = false;
+  std::string holder;
+};
+HeldLock LockHeldNow(int fd, const struct stat& info);
 
 // Lets go of both locks, before a copy of the descriptor (kept for the end-of-run sync) could
 // keep them past the file's close.
