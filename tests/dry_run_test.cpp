@@ -2,6 +2,8 @@
 // It says where each report would go, and leaves the disk as it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 
@@ -46,10 +48,11 @@ TEST(DryRunTest, TheNightRunsAndNothingIsWritten) {
     RunResult run = DryRun(dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, AsShown(CompleteConsole("C:\\RA\\TXT\\")));
+    // Each named as Config.Ra names it, as the console does, and as the system spells it.
     std::string planned;
     for (const char* report : kReports) {
-      std::string name = std::string("TXT\\") + report;
-      planned += Planned(name, UnderWine() ? name : std::string("TXT/") + report, yesterday);
+      std::string hostName = std::string(UnderWine() ? "TXT\\" : "TXT/") + report;
+      planned += Planned(std::string("C:\\RA\\TXT\\") + report, hostName, yesterday);
     }
     EXPECT_EQ(run.errors, planned);
     EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
@@ -87,20 +90,175 @@ TEST(DryRunTest, ANightThatWouldFailEndsAsItWould) {
   }
 }
 
-// Nothing is locked for writing: a report that another program holds, which a real night waits
-// for, does not hold a dry run.
-TEST(DryRunTest, AReportAnotherProgramHoldsDoesNotHoldIt) {
+// What each report is decides the night as much as its folder: the dry run says what is there
+// and ends with the status the night has, at the same report, with the same console, and changes
+// nothing. The night is run after it on the same BBS.
+TEST(DryRunTest, WhatEachReportIsEndsItAsTheNightEnds) {
+  SKIP_UNDER_WINE();
+  enum Setup { kFifo, kFifoRead, kFifoAwaited, kFullDevice, kNullDevice, kSocket };
+  struct Case {
+    const char* situation;
+    Setup setup;
+    int status;
+    std::string errors;  // of the dry run, as a pattern
+  };
+  const Case cases[] = {
+      {"a FIFO no program reads", kFifo, 2,
+       "galdern: Ranking\\.Asc: No such device or address \\(a FIFO no program reads\\)\n"},
+      {"a FIFO a program holds open", kFifoRead, 0,
+       "galdern: Ranking\\.Asc: dry run: a FIFO \\(read by pid [0-9]+, sleep\\): would be "
+       "written to, left as it is\n(.|\n)*"},
+      {"a FIFO a program waits to open", kFifoAwaited, 0,
+       "galdern: Ranking\\.Asc: dry run: a FIFO \\(read by a program that was waiting to open "
+       "it\\): would be written to, left as it is\n(.|\n)*"},
+      {"a device that refuses writes", kFullDevice, 2,
+       "galdern: Ranking\\.Asc \\(Ranking\\.Asc\\): no room left on the disk, or the file-size "
+       "limit was reached\n|galdern: Ranking\\.Asc: no room left on the disk, or the file-size "
+       "limit was reached\n"},
+      {"a device that takes them", kNullDevice, 0,
+       "galdern: Ranking\\.Asc: dry run: a device: would be written to, left as it is\n(.|\n)*"},
+      {"a socket", kSocket, 2,
+       "galdern: Ranking\\.Asc: No such device or address \\(a socket\\)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    switch (c.setup) {
+      case kFifo:
+      case kFifoRead:
+      case kFifoAwaited:
+        ASSERT_EQ(mkfifo((dir / "Ranking.Asc").c_str(), 0644), 0);
+        break;
+      case kFullDevice:
+        fs::create_symlink("/dev/full", dir / "Ranking.Asc");
+        break;
+      case kNullDevice:
+        fs::create_symlink("/dev/null", dir / "Ranking.Asc");
+        break;
+      case kSocket:
+        MakeSocket(dir / "Ranking.Asc");
+        break;
+    }
+    // A reader that holds the FIFO open (reading and writing, so that its open does not wait),
+    // or one that waits in its open for a writer, as `cat` does.
+    std::string reader;
+    if (c.setup == kFifoRead) reader = "sleep 30 <> Ranking.Asc & r=$!; ";
+    if (c.setup == kFifoAwaited) {
+      reader = "cat Ranking.Asc > got & r=$!; " +
+               WaitUntil("grep -q wait_for_partner /proc/$r/wchan", "cat waiting in its open") +
+               "; ";
+    }
+    auto run = [&](const std::string& words) {
+      std::string stop = reader.empty() ? "" : "kill $r 2>/dev/null; wait $r; ";
+      return RunGaldern(dir, {.shell = reader + "eval \"$GALDERN" + words + "\"; s=$?; " + stop +
+                                       "rm -f got; exit $s"});
+    };
+    auto before = Contents(dir);
+    auto start = std::chrono::steady_clock::now();
+    RunResult dry = run(" --dry-run");
+    EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited";
+    EXPECT_EQ(dry.status, c.status);
+    EXPECT_THAT(dry.errors, ::testing::MatchesRegex(c.errors));
+    EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
+    RunResult night = run("");
+    EXPECT_EQ(night.status, c.status) << night.errors;
+    EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console));
+  }
+}
+
+// A report another program holds locked now ends the dry run at once with the status the night
+// would have if the holder kept it, the holder named where the system says who it is; nothing
+// is locked, waited for or written.
+TEST(DryRunTest, AReportLockedNowEndsItAtOnceAsTheNightWouldEnd) {
+  SKIP_UNDER_WINE();
+  for (kit::LockKind kind :
+       {kit::LockKind::kFcntl, kit::LockKind::kFlock, kit::LockKind::kOpenFile}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    BbsDir dir;
+    LayOut(dir, {"", "", "Mi BBS"});
+    dir.Write("Ranking.Asc", "yesterday");
+    kit::LockHolder holder(dir / "Ranking.Asc", 0, 0, std::chrono::milliseconds(30000), kind);
+    ASSERT_TRUE(holder.held());
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = DryRun(dir);
+    EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited for the lock";
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")));
+    std::string program = kit::ReadFile("/proc/" + std::to_string(holder.pid()) + "/comm");
+    program.erase(program.find_last_not_of('\n') + 1);
+    std::string named = kind == kit::LockKind::kOpenFile
+                            ? ""
+                            : " (pid " + std::to_string(holder.pid()) + ", " + program + ")";
+    EXPECT_EQ(run.errors, "galdern: Ranking.Asc: locked by another program" + named +
+                              " now; the night would wait 10 seconds for it\n");
+    EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
+  }
+}
+
+// On Windows a report another program holds without sharing ends the dry run at once, as it
+// would end the night after ten seconds; the file is as it was.
+TEST(DryRunTest, AReportHeldWithoutSharingEndsItAtOnce) {
+  if (!UnderWine()) GTEST_SKIP() << "Windows sharing modes; runs under Wine";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  dir.Write("Ranking.Asc", "yesterday");
+  RunResult run;
+  auto start = std::chrono::steady_clock::now();
+  {
+    HeldByWindowsProgram holder(dir.path(), "Ranking.Asc");
+    ASSERT_TRUE(holder.held());
+    start = std::chrono::steady_clock::now();
+    run = DryRun(dir);
+  }
+  EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited for the holder";
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")));
+  EXPECT_EQ(run.errors,
+            "galdern: Ranking.Asc: locked by another program now; the night would wait 10 "
+            "seconds for it\n");
+  EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
+}
+
+// The pid a flock names is the process that took it, which may have left the open file to a
+// child and gone on to other work: that pid is named only while it has the file open.
+TEST(DryRunTest, ALocksPidIsNamedOnlyWhileItHasTheFileOpen) {
   SKIP_UNDER_WINE();
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   dir.Write("Ranking.Asc", "yesterday");
-  kit::LockHolder holder(dir / "Ranking.Asc", 0, 0, std::chrono::milliseconds(30000));
-  ASSERT_TRUE(holder.held());
-  auto start = std::chrono::steady_clock::now();
-  RunResult run = DryRun(dir);
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited for the lock";
-  EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
+  fs::path report = dir / "Ranking.Asc";
+  // The taker locks, leaves the open file to a child that keeps it, closes its own and becomes
+  // a sleep that holds nothing.
+  kit::Holder taker(
+      "the lock taker",
+      [&] {
+        int fd = open(report.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+        pid_t parent = getpid();
+        pid_t keeper = fork();
+        if (keeper < 0) return false;
+        if (keeper == 0) {
+          prctl(PR_SET_PDEATHSIG, SIGKILL);
+          if (getppid() != parent) _exit(0);
+          for (;;) pause();
+        }
+        close(fd);
+        return true;
+      },
+      [] {
+        execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+      });
+  ASSERT_TRUE(taker.held());
+  RunResult run = RunGaldern(
+      dir, {.shell = WaitUntil("grep -q sleep /proc/" + std::to_string(taker.pid()) + "/comm",
+                               "the taker asleep") +
+                     "; eval \"$GALDERN --dry-run\""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors,
+            "galdern: Ranking.Asc: locked by another program now; the night would wait 10 "
+            "seconds for it\n");
 }
 
 // The words beside it are named as ignored; the run is still a dry one.

@@ -200,7 +200,8 @@ TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
 }
 
 // A file that another Windows program holds without sharing is waited for, and refused after
-// ten seconds; a held user file is present all the same, never "no existe".
+// ten seconds with the words every host and lock has; a held user file is present all the same,
+// never "no existe".
 TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissionDenied) {
   if (!UnderWine()) GTEST_SKIP() << "Windows sharing modes; runs under Wine";
   LayOutWith("");
@@ -218,7 +219,8 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
     }
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(MaskLocations(run.console), AsShown(console));
-    EXPECT_THAT(run.errors, ::testing::StartsWith("galdern: " + std::string(held) + ": "));
+    EXPECT_EQ(run.errors,
+              "galdern: " + std::string(held) + ": locked by another program for 10 seconds\n");
   }
 }
 

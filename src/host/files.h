@@ -48,7 +48,15 @@ struct Found {
   // not, the system's words for what was found.
   bool readable = false;
   std::string reason;
+  // A look for writing: what a report written there would meet that its kind does not tell
+  // ("read by pid 4242, cat" for a FIFO); empty where there is nothing more to say.
+  std::string meets;
 };
+
+// What a write that the disk took only part of means, where the host cannot tell a full disk
+// from the file-size limit.
+inline constexpr std::string_view kNoRoomWords =
+    "no room left on the disk, or the file-size limit was reached";
 
 class File {
  public:
@@ -72,9 +80,7 @@ class File {
   // What the walk to it found: its name, identity and kind.
   virtual const Found& found() const = 0;
   // What a write that the disk took only part of means on this host, for a diagnostic.
-  virtual std::string NoRoomWords() const {
-    return "no room left on the disk, or the file-size limit was reached";
-  }
+  virtual std::string NoRoomWords() const { return std::string(kNoRoomWords); }
 
   FileIdentity Identity() const { return found().identity; }
   // The name the host opened, for a diagnostic.
@@ -106,9 +112,12 @@ class Files {
   //   directory and a file we may not read are not readable; when the system cannot tell (no
   //   memory, no descriptor, a failing device, a directory on the way that cannot be listed) the
   //   look raises instead, since the file may well be there;
-  // - kWrite, a dry run's look at a report: raises as the open would where the way to it fails (a
-  //   folder that is not there, a link that is not followed, a bad name) or the file, or the
-  //   folder of a new one, may not be written;
+  // - kWrite, a dry run's look at a report: raises as the open and the writes would where the way
+  //   to it fails (a folder that is not there, a link that is not followed, a bad name), the
+  //   file or the folder of a new one may not be written, a FIFO has no reader or a device
+  //   refuses writes, and where another program holds a lock on the file now (the night would
+  //   wait for it and fail if it were kept). Nothing is written: a device is opened and handed
+  //   no bytes, a lock is asked about without being taken;
   // - kWay: the namesakes on the way only; it raises nothing, the opens that follow do.
   virtual Found Look(std::string_view name, Access access,
                      SourceLocation where = SourceLocation::current()) = 0;

@@ -26,6 +26,20 @@ inline std::string DescribeWait(std::chrono::milliseconds wait) {
   return std::to_string(wait.count()) + " ms";
 }
 
+// "locked by another program (pid 4242, dosemu) for 10 seconds": a lock still held when the wait
+// for it ended, with its holder where the system names one.
+inline std::string LockedWords(const std::string& holder, std::chrono::milliseconds waited) {
+  return "locked by another program" + (holder.empty() ? "" : " (" + holder + ")") + " for " +
+         DescribeWait(waited);
+}
+
+// "locked by another program (pid 4242, dosemu) now; the night would wait 10 seconds for it": a
+// lock that a dry run, which waits for none, found held.
+inline std::string LockedNowWords(const std::string& holder, std::chrono::milliseconds wait) {
+  return "locked by another program" + (holder.empty() ? "" : " (" + holder + ")") +
+         " now; the night would wait " + DescribeWait(wait) + " for it";
+}
+
 // The moment by the monotonic clock at which a wait ends, however often the system clock is set
 // meanwhile.
 class Deadline {

@@ -17,6 +17,7 @@
 #include "host/posix_fd.h"
 #include "host/posix_locks.h"
 #include "host/posix_names.h"
+#include "host/posix_processes.h"
 #include "host/posix_walk.h"
 
 // A 32-bit build needs the large-file and 64-bit time interfaces (the build asks for them): without
@@ -363,7 +364,8 @@ class PosixFiles final : public Files {
     return found;
   }
 
-  // The access the open would be refused: the file's, or its folder's for a new entry.
+  // The access the open would be refused, the file's or its folder's for a new entry, and what
+  // the night would meet in a file that is there.
   Found LookForWriting(std::string_view name, SourceLocation where) {
     CheckUsable(name, where);
     Walked walked = Walk(name, {O_PATH}, ThisAccount());
@@ -375,19 +377,75 @@ class PosixFiles final : public Files {
     }
     if (toMake) {
       if (faccessat(walked.Folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
-    } else {
-      if (S_ISDIR(walked.info.st_mode)) fail(EISDIR);
-      if (faccessat(walked.Folder(), walked.entry.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+      return FoundOf(walked);
     }
-    return FoundOf(walked);
+    if (S_ISDIR(walked.info.st_mode)) fail(EISDIR);
+    if (faccessat(walked.Folder(), walked.entry.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+    Found found = FoundOf(walked);
+    found.meets = WhatTheNightMeets(walked, where);
+    return found;
+  }
+
+  // What a night's open and writes would meet in the file the walk found, raising as they
+  // would: a FIFO's reader, a device's first answer to a write, another program's lock.
+  std::string WhatTheNightMeets(const Walked& walked, SourceLocation where) {
+    const struct stat& info = walked.info;
+    const std::string& path = walked.path;
+    if (S_ISFIFO(info.st_mode)) {
+      if (pid_t reader = FindFifoReader(info)) return "read by " + DescribeProcess(reader);
+      // A reader still waiting in its open holds no descriptor yet, and another account's
+      // reader may not be seen: only the night's own open tells. It is made and closed at once:
+      // where no program reads, nothing notices it; a reader waiting to open the FIFO is woken
+      // and finds it empty.
+      Fd probe(openat(walked.Folder(), walked.entry.c_str(),
+                      O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+      if (!probe && errno == ENXIO) {
+        RaiseHostError(ENXIO, HostAccess::kOpenOutput, where, path, " (a FIFO no program reads)");
+      }
+      if (!probe) RaiseHostError(errno, HostAccess::kOpenOutput, where, path);
+      return "read by a program that was waiting to open it";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+      RaiseHostError(ENXIO, HostAccess::kOpenOutput, where, path, " (a socket)");
+    }
+    if (!S_ISREG(info.st_mode)) {
+      // A device is opened as the night opens it and handed no bytes: one that refuses writes
+      // (a full one, a read-only disk) says so at once.
+      Fd device(openat(walked.Folder(), walked.entry.c_str(),
+                       O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+      if (!device) RaiseHostError(errno, HostAccess::kOpenOutput, where, path);
+      if (write(device.get(), "", 0) < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (IsNoRoomError(errno)) {
+          RaiseFailure(FailureCode::kDiskFull, where, {path, std::string(kNoRoomWords)});
+        }
+        RaiseHostError(errno, HostAccess::kWrite, where, path);
+      }
+      return {};
+    }
+    // The run's own open file takes no lock of its own in the night either.
+    if (ProcessOpenFiles().Has(IdentityOf(info))) return {};
+    // Opened for reading only, to ask about its locks; a file that may not be read is asked
+    // about through the kernel's table of locks alone.
+    Fd file(openat(walked.Folder(), walked.entry.c_str(),
+                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    bool same = file && fstat(file.get(), &opened) == 0 && IdentityOf(opened) == IdentityOf(info);
+    HeldLock lock = LockHeldNow(same ? file.get() : -1, info);
+    if (lock.held) {
+      RaiseFailure(
+          FailureForHostError(EWOULDBLOCK, HostAccess::kOpenOutput), where,
+          {path, "locked by another program" +
+                     (lock.holder.empty() ? "" : " (" + lock.holder + ")") +
+                     " now; the night would wait " + DescribeWait(patience_.lock) + " for it"});
+    }
+    return {};
   }
 
   // holder: who holds the lock, where the system says it ("pid 4242, dosemu").
   [[noreturn]] void RaiseLocked(HostAccess access, SourceLocation where, const std::string& path,
                                 const std::string& holder = {}) {
     RaiseFailure(FailureForHostError(EWOULDBLOCK, access), where,
-                 {path, "locked by another program" + (holder.empty() ? "" : " (" + holder + ")") +
-                            " for " + DescribeWait(patience_.lock)});
+                 {path, LockedWords(holder, patience_.lock)});
   }
 
   // A regular file that a lease holder (a file server for its client) has not given back is

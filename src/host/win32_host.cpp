@@ -293,6 +293,11 @@ std::unique_ptr<File> Open(std::string_view name, const OpenRequest& request, So
   if (handle == INVALID_HANDLE_VALUE && request.ifPresent && error == ERROR_FILE_NOT_FOUND) {
     return nullptr;
   }
+  // Held without sharing all the while: said as every other host says a lock held too long.
+  if (handle == INVALID_HANDLE_VALUE && IsLocked(error)) {
+    RaiseFailure(FailureForHostError(static_cast<int>(error), request.kind), where,
+                 {path, LockedWords({}, patience.lock)});
+  }
   if (handle == INVALID_HANDLE_VALUE) RaiseHostError(error, request.kind, where, path);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -439,13 +444,20 @@ class Win32Files final : public Files {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       RaiseHostError(ERROR_ACCESS_DENIED, HostAccess::kOpenOutput, where, path);
     }
-    // No access asked: the file is neither opened for writing nor held against others.
-    HANDLE handle =
-        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The night's access, sharing everything so that no other program is refused meanwhile,
+    // and closed at once: nothing is written. A program that holds the file without sharing
+    // refuses it now as it would refuse the night.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (handle == INVALID_HANDLE_VALUE && IsLocked(error)) {
+      RaiseFailure(FailureForHostError(static_cast<int>(error), HostAccess::kOpenOutput), where,
+                   {path, LockedNowWords({}, patience_.lock)});
+    }
     BY_HANDLE_FILE_INFORMATION info;
     bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
-    DWORD error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE && !known) error = GetLastError();
     if (known) found.kind = KindOf(handle, info);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!known) RaiseHostError(error, HostAccess::kOpenOutput, where, path);

@@ -52,18 +52,40 @@ class DryRunFiles final : public FilesWrapper {
   std::vector<Planned> planned_;
 };
 
+// What the night would do with the report the look found: "dry run: a FIFO (read by pid 4242,
+// cat): would be written to, left as it is".
+std::string PlanWords(const Found& found) {
+  if (!found.present) return "dry run: would be created, not made";
+  std::string what;
+  switch (found.kind) {
+    case FileKind::kFifo:
+      what = "a FIFO";
+      break;
+    case FileKind::kDevice:
+      what = "a device";
+      break;
+    default:
+      break;
+  }
+  if (what.empty()) return "dry run: would be replaced, left as it is";
+  if (!found.meets.empty()) what += " (" + found.meets + ")";
+  return "dry run: " + what + ": would be written to, left as it is";
+}
+
 }  // namespace
 
 int DryRun(Files& files, Console& console) {
   DryRunFiles dry(files);
-  int status = Run(dry, console);
+  RunEnd end = RunToEnd(dry, console);
   for (const DryRunFiles::Planned& report : dry.planned()) {
-    console.WriteDiagnostic(DiagnosticLine(
-        report.name,
-        {report.found.hostName, report.found.present ? "dry run: would be replaced, left as it is"
-                                                     : "dry run: would be created, not made"}));
+    // Named as the night names it: as Config.Ra does, and as the system spells it.
+    std::string_view name = report.name;
+    for (const BegunReport& begun : end.reports) {
+      if (begun.local == report.name) name = begun.name;
+    }
+    console.WriteDiagnostic(DiagnosticLine(name, {report.found.hostName, PlanWords(report.found)}));
   }
-  return status;
+  return end.status;
 }
 
 }  // namespace galdern

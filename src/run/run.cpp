@@ -38,9 +38,9 @@ void WriteBanner(Channels& channels) {
 // What the end of a run needs to know of the run so far.
 struct RunState {
   std::string subject;  // the file being worked on, as the run names it
-  // Each report begun, as the run names it and by the name handed to the host: a failure at the
-  // end of the run (putting the reports on the disk) names the host's file only.
-  std::vector<std::pair<std::string, std::string>> reports;
+  // Each report begun: a failure at the end of the run (putting the reports on the disk) names
+  // the host's file only.
+  std::vector<BegunReport> reports;
 
   // Where only names beneath the system directory are mapped (the host opens no drive name), the
   // system directory: a drive name beyond it is told with that rule.
@@ -123,7 +123,7 @@ void WriteReports(Files& files, Console& console, Channels& channels, const Rank
                   const SiteSettings& settings, const SystemDirectory& systemDir, RunState& state) {
   auto showProgress = [&channels, &state, &systemDir](std::string_view name) {
     state.subject = name;
-    state.reports.emplace_back(name, systemDir.LocalName(name));
+    state.reports.push_back({std::string(name), systemDir.LocalName(name)});
     ShowProgress(channels, name);
   };
   // The reports' directories: their files are new each night, only the way to them is found.
@@ -198,7 +198,7 @@ int UnforeseenFailure(Console& console, Channels& channels, std::string reason) 
 
 }  // namespace
 
-int Run(Files& files, Console& console) {
+RunEnd RunToEnd(Files& files, Console& console) {
   Channels channels(files, console);
   RunState state;
   int status = kExitFailure;
@@ -211,7 +211,7 @@ int Run(Files& files, Console& console) {
   } catch (const std::exception& e) {
     status = UnforeseenFailure(console, channels, e.what());
   }
-  return status;
+  return {status, std::move(state.reports)};
 }
 
 }  // namespace galdern

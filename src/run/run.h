@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/console.h"
 #include "host/files.h"
@@ -13,8 +14,22 @@ inline constexpr int kExitComplete = 0;
 inline constexpr int kExitUserFileMissing = 1;
 inline constexpr int kExitFailure = 2;
 
-// Runs the whole sequence on the files and the console and returns the exit status. Every
-// failure ends here, through the failure report.
-int Run(Files& files, Console& console);
+// A report the run began: as Config.Ra names it, and by the name the files were handed.
+struct BegunReport {
+  std::string name;
+  std::string local;
+};
+
+struct RunEnd {
+  int status = kExitFailure;
+  std::vector<BegunReport> reports;
+};
+
+// Runs the whole sequence on the files and the console: its exit status, and the reports it
+// began. Every failure ends here, through the failure report.
+RunEnd RunToEnd(Files& files, Console& console);
+
+// The exit status of the whole sequence.
+inline int Run(Files& files, Console& console) { return RunToEnd(files, console).status; }
 
 }  // namespace galdern
