@@ -12,6 +12,9 @@
 namespace galdern::e2e {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 class WindowsNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +85,43 @@ TEST_F(WindowsNamesTest, TheSystemsNamesAreShownAsItSpellsThem) {
     EXPECT_THAT(run.errors,
                 ::testing::StartsWith("galdern: Config.Ra: none in " + WindowsName(dir / c.folder) +
                                       " (the directory galdern runs in)"));
+  }
+}
+
+// galdern-view takes its file's name from the wide command line: a name that the machine's ANSI
+// code page cannot hold (Ñ on a Russian machine, Cyrillic on a German one) reaches the file as
+// typed, never the file that a best fit of it names (ANO), and a message names it as typed.
+TEST_F(WindowsNamesTest, TheViewerOpensANameOfAnyLanguage) {
+  struct Case {
+    const char* folder;
+    const char* bestFit;  // what the ANSI code page would make of it
+    const char* locale;
+  };
+  for (const Case& c :
+       {Case{"A\u00D1O", "ANO", "ru_RU.UTF-8"}, Case{"\u0411\u0411\u0421", "???", "de_DE.UTF-8"}}) {
+    SCOPED_TRACE(c.folder);
+    BbsDir dir;
+    fs::create_directory(dir / c.folder);
+    kit::WriteFile(dir / c.folder / "Inicial.Asc", "\xDA\xC4\xBF\r\n");
+    if (std::string_view(c.bestFit) != "???") {
+      fs::create_directory(dir / c.bestFit);
+      kit::WriteFile(dir / c.bestFit / "Inicial.Asc", "another file\r\n");
+    }
+    std::vector<std::string> viewer = Runner();
+    viewer.push_back(
+        (fs::path(ProgramCommand().back()).parent_path() / "galdern-view.exe").string());
+    auto view = [&](const std::string& name) {
+      return RunGaldern(dir, {.shell = "LOCPATH=" + locales.path().string() + " LC_ALL=" +
+                                       c.locale + " " + Quoted(viewer) + " '" + name + "'"});
+    };
+    RunResult shown = view(std::string(c.folder) + "\\Inicial.Asc");
+    EXPECT_EQ(shown.status, 0) << shown.rawErrors;
+    EXPECT_THAT(shown.console, HasSubstr("\u250C\u2500\u2510"));
+    EXPECT_THAT(shown.console, Not(HasSubstr("another file")));
+    RunResult missing = view(std::string(c.folder) + "\\Missing.Asc");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.rawErrors,
+                HasSubstr("galdern-view: " + std::string(c.folder) + "\\Missing.Asc: "));
   }
 }
 

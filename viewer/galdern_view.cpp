@@ -13,7 +13,7 @@
 
 #include "base/version.h"
 #include "viewer/preview.h"
-#include "viewer/utf8_output.h"
+#include "viewer/viewer_system.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
 
 // The file's bytes; a file that cannot be read raises with the system's own words.
 std::string ReadFile(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* in = galdern::preview::OpenForReading(path);
   if (in == nullptr) throw std::runtime_error(path + ": " + std::strerror(errno));
   std::string bytes;
   char buffer[65536];
@@ -67,14 +67,20 @@ std::optional<Request> ParseArguments(const std::vector<std::string_view>& words
   return request;
 }
 
+// The name as the command line gave it, in UTF-8: as a path, on every platform.
+std::filesystem::path PathOf(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 int Show(const Request& request) {
-  std::filesystem::path file = request.file;
+  std::filesystem::path file = PathOf(request.file);
   std::error_code ignored;
   if (std::filesystem::is_directory(file, ignored)) {
     throw std::runtime_error(request.file + ": " + std::strerror(EISDIR));
   }
   std::string bytes = ReadFile(request.file);
-  std::string name = file.filename().string();
+  std::u8string filename = file.filename().u8string();
+  std::string name(filename.begin(), filename.end());
   auto variant = galdern::preview::VariantOf(name);
   std::string shown = request.html ? galdern::preview::ToHtml(bytes, variant, name)
                                    : galdern::preview::ToTerminal(bytes, variant);
@@ -84,9 +90,11 @@ int Show(const Request& request) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string_view> words(argv + 1, argv + argc);
-  if (words.size() == 1 && (words[0] == "--help" || words[0] == "/?")) return Usage(stdout, 0);
+int ViewerMain(const std::vector<std::string>& arguments) {
+  std::vector<std::string_view> words(arguments.begin(), arguments.end());
+  bool help = words.size() == 1 && (words[0] == "--help" || words[0] == "-h" || words[0] == "/?" ||
+                                    words[0] == "/h" || words[0] == "-?");
+  if (help) return Usage(stdout, 0);
   if (words.size() == 1 && words[0] == "--version") {
     std::fputs("galdern-view " GALDERN_VERSION "\n", stdout);
     return 0;
@@ -96,7 +104,11 @@ int main(int argc, char** argv) {
   try {
     return Show(*request);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "galdern-view: %s\n", e.what());
+    // The name as the command line spelled it, shown as the console shows text.
+    try {
+      galdern::preview::WriteUtf8(stderr, std::string("galdern-view: ") + e.what() + "\n");
+    } catch (const std::exception&) {
+    }
     return 1;
   }
 }

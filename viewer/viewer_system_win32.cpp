@@ -1,15 +1,39 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "viewer/preview.h"
-#include "viewer/utf8_output.h"
+#include "viewer/viewer_system.h"
 
 namespace galdern::preview {
+namespace {
+
+std::wstring WideOf(std::string_view utf8) {
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8Of(std::wstring_view wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace
+
+std::FILE* OpenForReading(const std::string& name) { return _wfopen(WideOf(name).c_str(), L"rb"); }
 
 void CheckWritten(std::FILE* to) {
   if (std::fflush(to) != 0 || std::ferror(to)) {
@@ -39,11 +63,7 @@ void WriteUtf8(std::FILE* to, std::string_view utf8) {
       if (changed) SetConsoleMode(out, mode);
     }
   } restore{out, mode, escapes};
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), wide.data(),
-                      length);
+  std::wstring wide = WideOf(shown);
   // A console takes a limited piece per call.
   constexpr DWORD kPiece = 8192;
   for (std::size_t done = 0; done < wide.size();) {
@@ -57,3 +77,11 @@ void WriteUtf8(std::FILE* to, std::string_view utf8) {
 }
 
 }  // namespace galdern::preview
+
+// The wide command line: main's narrow one has passed through the ANSI code page, which turns a
+// name it cannot hold into another name (AÑO into ANO) or into question marks.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.push_back(galdern::preview::Utf8Of(argv[i]));
+  return ViewerMain(words);
+}

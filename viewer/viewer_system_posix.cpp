@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "viewer/utf8_output.h"
+#include "viewer/viewer_system.h"
 
 namespace galdern::preview {
 
@@ -19,4 +19,8 @@ void WriteUtf8(std::FILE* to, std::string_view utf8) {
   CheckWritten(to);
 }
 
+std::FILE* OpenForReading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
+
 }  // namespace galdern::preview
+
+int main(int argc, char** argv) { return ViewerMain({argv + 1, argv + argc}); }
