@@ -56,7 +56,8 @@ TEST(CommandLineTest, TheUsageTellsTheExitStatusesAsRunsEnd) {
 // Any other command line is ignored, and named, so that a sysop who typed an option learns that
 // the night ran as ever.
 TEST(CommandLineTest, AnyOtherCommandLineIsIgnoredAndNamed) {
-  for (const char* arguments : {"-H", "-h x", "--help --version", "/h", "x", "--dr", "-d-ry-run"}) {
+  for (const char* arguments :
+       {"-H", "-h x", "--help --version", "/hx", "x", "--dr", "-d-ry-run"}) {
     BbsDir dir;
     LayOut(dir, {"", "", "X"});
     RunResult run = RunGaldern(dir, {.shell = std::string("eval \"$GALDERN ") + arguments + "\""});

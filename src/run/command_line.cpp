@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "             would have, and on standard error where each report would go and what\r\n"
     "             is there; no file is created, changed or locked for writing (any word\r\n"
     "             that begins with --dry, -dry or /dry is taken for it)\r\n"
-    "  -h, --help show this text and exit (/? too)\r\n"
+    "  -h, --help show this text and exit (/?, /h and -? too)\r\n"
     "  --version  show the version and exit\r\n"
     "\r\n"
     "See " GALDERN_MANUAL ".\r\n";
@@ -52,9 +52,10 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   if (arguments.size() == 1) {
     std::string_view argument = arguments[0];
-    // -h and /? too: a sysop trying the usual short option, or Windows's, must not get four
-    // reports where they stand.
-    if (argument == "--help" || argument == "-h" || argument == "/?") {
+    // -h, /? and their kin too: a sysop trying the usual short option, or Windows's, must not
+    // get four reports where they stand.
+    if (argument == "--help" || argument == "-h" || argument == "/?" || argument == "/h" ||
+        argument == "/H" || argument == "-?") {
       line.answer = std::string(kUsage);
     } else if (argument == "--version") {
       line.answer = "galdern " GALDERN_VERSION "\r\n";

@@ -16,11 +16,14 @@ TEST(CommandLineTest, OnlyExactlyOneHelpOrVersionIsAnswered) {
   EXPECT_THAT(Read({"--help"}).answer,
               ::testing::Optional(::testing::StartsWith("Usage: galdern\r\n")));
   EXPECT_EQ(Read({"-h"}).answer, Read({"--help"}).answer);
-  EXPECT_EQ(Read({"/?"}).answer, Read({"--help"}).answer);
+  for (const char* help : {"/?", "/h", "/H", "-?"}) {
+    EXPECT_EQ(Read({help}).answer, Read({"--help"}).answer) << help;
+  }
   EXPECT_EQ(Read({"--version"}).answer, "galdern " GALDERN_VERSION "\r\n");
   const std::vector<std::vector<const char*>> ignored = {
       {},           {"-H"},   {"--Help"}, {"--help", "x"}, {"-h", "x"}, {"x", "--version"},
-      {"--versio"}, {"help"}, {"-hh"},    {"-v"},          {"/?x"},     {"/"}};
+      {"--versio"}, {"help"}, {"-hh"},    {"-v"},          {"/?x"},     {"/"},
+      {"/hh"},      {"-??"},  {"?"}};
   for (const auto& arguments : ignored) {
     CommandLine line = Read(arguments);
     EXPECT_EQ(line.answer, std::nullopt);
