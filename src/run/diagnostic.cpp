@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/console_utf8.h"
 #include "output/report_page.h"
 
 namespace galdern {
@@ -75,7 +76,11 @@ Diagnostic DiagnosticLine(std::string_view subject, const FailureDetail& detail)
   Diagnostic line = Started();
   if (!subject.empty()) {
     Add(line, subject);
-    if (!detail.hostName.empty() && detail.hostName != subject) {
+    // The two are compared as the console shows them: the BBS's code page 437 bytes and the
+    // system's spelling (UTF-8 on Windows) of one name are different bytes.
+    bool same =
+        detail.hostName == subject || SystemTextUtf8(detail.hostName) == ConsoleTextUtf8(subject);
+    if (!detail.hostName.empty() && !same) {
       Add(line, " (");
       Add(line, detail.hostName, true);
       Add(line, ")");

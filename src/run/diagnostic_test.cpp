@@ -32,6 +32,18 @@ TEST(DiagnosticLineTest, TheSubjectIsTheBbssTheHostNameAndReasonTheSystems) {
       {"Ranking.Asc",
        {"Ranking.Asc", "No such file or directory"},
        "[437:galdern: Ranking.Asc: ][sys:No such file or directory]"},
+      // A name the system spells in UTF-8 (Windows) that reads as the code page 437 name does is
+      // named once; the same bytes too (POSIX), and a byte the system shows otherwise twice.
+      {"C:\\RA\\A\xA5O\\Ranking.Asc",
+       {"C:\\RA\\A\xC3\x91O\\Ranking.Asc", "Sharing violation"},
+       "[437:galdern: C:\\RA\\A\xA5O\\Ranking.Asc: ][sys:Sharing violation]"},
+      {"A\xA5O\\Ranking.Asc",
+       {"A\xA5O\\Ranking.Asc", "x"},
+       "[437:galdern: A\xA5O\\Ranking.Asc: ][sys:x]"},
+      {"A\xA5O\\Ranking.Asc",
+       {"A\xA5O/Ranking.Asc", "x"},
+       "[437:galdern: A\xA5O\\Ranking.Asc (][sys:A\xA5O/Ranking.Asc][437:): ][sys:x]"},
+      {"A\xA5O", {"A\xC3\x91o", "x"}, "[437:galdern: A\xA5O (][sys:A\xC3\x91o][437:): ][sys:x]"},
       // No subject (the end of the run): the host's name stands first.
       {"",
        {"TXT/Inicial.Ans", "Input/output error"},
