@@ -43,7 +43,8 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
 }
 
 // A code page letter of a setting reaches the log as its UTF-8 character; the name the host
-// opened is the same byte, which is no UTF-8, and shows as its value.
+// opened is the same byte, which is no UTF-8, and shows as its value. A name beyond ASCII that is
+// not found says how it was read.
 TEST(ConsoleTest, TheDiagnosticLineIsUtf8Text) {
   SKIP_UNDER_WINE();
   BbsDir dir;
@@ -51,7 +52,8 @@ TEST(ConsoleTest, TheDiagnosticLineIsUtf8Text) {
   RunResult run = RunGaldern(dir);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.rawErrors,
-            "galdern: A\u00F1O\\Ranking.Asc (A\\xA4O/Ranking.Asc): No such file or directory\n");
+            "galdern: A\u00F1O\\Ranking.Asc (A\\xA4O/Ranking.Asc): No such file or directory (its "
+            "letters beyond ASCII are read as code page 437: keep the BBS's folder names ASCII)\n");
 }
 
 // The working directory is a name the system gives: its UTF-8 shows as it is, and a byte that

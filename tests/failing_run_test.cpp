@@ -586,5 +586,33 @@ TEST_F(KeyPromptTest, NoPromptWhenTheOutputIsAFile) {
   fs::remove(dir / "console.txt");
 }
 
+// A folder of Config.Ra's with letters beyond ASCII that is not found is said to be read as
+// code page 437: one the BBS wrote in another DOS code page names another folder. An ASCII one
+// that is not found gets no such words.
+TEST(NotFoundNameTest, ANameBeyondAsciiThatIsNotFoundSaysHowItIsRead) {
+  const std::string hint =
+      " (its letters beyond ASCII are read as code page 437: keep the BBS's folder names ASCII)\n";
+  struct Case {
+    const char* situation;
+    kit::ConfigFixture config;
+    int status;
+    bool hinted;
+  };
+  const Case cases[] = {
+      {"a report folder", {"A\x9AO\\", "", "X"}, 2, true},
+      {"the user folder", {"", "M\x99S\\", "X"}, 1, true},
+      {"an ASCII report folder", {"AUO\\", "", "X"}, 2, false},
+      {"an ASCII user folder", {"", "MOS\\", "X"}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    LayOut(dir, c.config);
+    RunResult run = RunGaldern(dir);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors.ends_with(hint), c.hinted) << run.errors;
+  }
+}
+
 }  // namespace
 }  // namespace galdern::e2e

@@ -35,6 +35,20 @@ void WriteBanner(Channels& channels) {
   channels.WritePlain(kConsoleChannel, {}, true);
 }
 
+// A reason for a name of Config.Ra's that is not found, with what a byte beyond ASCII in it
+// means: the name is read as code page 437 letters, so one the BBS wrote in another DOS code
+// page (866, 737, the accented capitals of 850) names another folder.
+std::string NotFoundReason(std::string reason, std::string_view name) {
+  bool beyondAscii = std::any_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (beyondAscii) {
+    reason +=
+        " (its letters beyond ASCII are read as code page 437: keep the BBS's folder names "
+        "ASCII)";
+  }
+  return reason;
+}
+
 // What the end of a run needs to know of the run so far.
 struct RunState {
   std::string subject;  // the file being worked on, as the run names it
@@ -49,6 +63,10 @@ struct RunState {
   // The failure as the sysop should read it.
   RunFailure Explained(const RunFailure& failure) const {
     const std::string& name = failure.detail().hostName;
+    if (failure.code() == FailureCode::kPathNotFound) {
+      return RunFailure(failure.code(), failure.where(),
+                        {name, NotFoundReason(failure.detail().reason, SubjectOf(failure))});
+    }
     if (failure.code() != FailureCode::kDeviceUnavailable || !Unmapped(name)) return failure;
     return RunFailure(failure.code(), failure.where(), {name, mapping->WhyUnmapped(name)});
   }
@@ -166,7 +184,11 @@ int RunSequence(Files& files, Console& console, Channels& channels, RunState& st
   state.subject = userFilePath;
   Found probe = ProbeUserFile(files, userFile);
   if (!probe.readable) {
-    if (state.Unmapped(probe.hostName)) probe.reason = systemDir.WhyUnmapped(probe.hostName);
+    if (state.Unmapped(probe.hostName)) {
+      probe.reason = systemDir.WhyUnmapped(probe.hostName);
+    } else if (!probe.present) {
+      probe.reason = NotFoundReason(probe.reason, userFilePath);
+    }
     return ExitForMissingUserFile(files, console, channels, userFilePath, probe);
   }
   WarnOfNamesakes(console, userFilePath, probe.namesakes);
