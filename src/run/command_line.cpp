@@ -1,9 +1,8 @@
 #include "run/command_line.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
+#include "base/dos_names.h"
 #include "base/version.h"
 
 namespace galdern {
@@ -37,11 +36,7 @@ constexpr std::string_view kUsage =
 // an unknown word would run the real night where the sysop believes nothing is written.
 bool MeansDryRun(std::string_view word) {
   for (std::string_view start : {"--dry", "-dry", "/dry"}) {
-    if (word.size() < start.size()) continue;
-    bool same = std::equal(start.begin(), start.end(), word.begin(), [](char a, char b) {
-      return a == std::tolower(static_cast<unsigned char>(b));
-    });
-    if (same) return true;
+    if (dos_names::AsciiLowered(word.substr(0, start.size())) == start) return true;
   }
   return false;
 }
