@@ -17,10 +17,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!line.takenForDryRun.empty()) {
-    system.console->WriteDiagnostic(galdern::DryRunSpellingNotice(line.takenForDryRun));
+    system.console->WriteDiagnostic(galdern::DryRunSpellingNotice(line.takenForDryRun),
+                                    galdern::Severity::kNotice);
   }
   if (!line.ignored.empty()) {
-    system.console->WriteDiagnostic(galdern::IgnoredWordsNotice(line.ignored));
+    system.console->WriteDiagnostic(galdern::IgnoredWordsNotice(line.ignored),
+                                    galdern::Severity::kWarning);
   }
   return line.dryRun ? galdern::DryRun(*system.files, *system.console)
                      : galdern::Run(*system.files, *system.console);

@@ -52,13 +52,15 @@ class TestConsole : public Console {
   bool interactive = false;
   std::string text;
   std::string diagnostics;
+  std::vector<Severity> severities;  // of each line of diagnostics
   int keyWaits = 0;
 
   void Write(std::string_view bytes) override { text += bytes; }
   void WriteText(std::string_view bytes) override { text += bytes; }
-  void WriteDiagnostic(const Diagnostic& line) override {
+  void WriteDiagnostic(const Diagnostic& line, Severity severity) override {
     diagnostics += JoinedText(line);
     diagnostics += '\n';
+    severities.push_back(severity);
   }
   bool IsInteractive() override { return interactive; }
   void WaitForKey() override {

@@ -272,5 +272,40 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
             "galdern: nowhere\\users.bbs (nowhere/users.bbs): No such file or directory\n");
 }
 
+// Where the standard error is the journal's stream, as JOURNAL_STREAM names it, a failure's line
+// carries the journal's priority "<3>" and a warning's "<4>", so that journalctl -p warning shows
+// why a night failed; where the variable names another file (a redirection in between), or is
+// not set, the lines are as ever. Standard output is the same in every case.
+TEST(ConsoleTest, TheJournalsStreamGetsEachLinesPriority) {
+  SKIP_UNDER_WINE();
+  struct Case {
+    const char* situation;
+    kit::ConfigFixture config;
+    std::string stream;  // what JOURNAL_STREAM holds
+    std::string errors;
+  };
+  const std::string missing =
+      "galdern: nowhere\\users.bbs (nowhere/users.bbs): No such file or directory\n";
+  const std::string ignored = "galdern: the command line is ignored: -v\n";
+  const std::string itself = "$(stat -L -c %d:%i /dev/stderr)";
+  const Case cases[] = {
+      {"a failure", {"", "NOWHERE\\", "X"}, itself, "<4>" + ignored + "<3>" + missing},
+      {"another file", {"", "NOWHERE\\", "X"}, "$(stat -L -c %d:%i /dev/null)", ignored + missing},
+      {"not set", {"", "NOWHERE\\", "X"}, "", ignored + missing},
+  };
+  std::string console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    LayOut(dir, c.config);
+    std::string set = c.stream.empty() ? "" : "JOURNAL_STREAM=" + c.stream + " ";
+    RunResult run = RunGaldern(dir, {.shell = "eval \"" + set + "$GALDERN -v\""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.rawErrors, c.errors);
+    if (console.empty()) console = run.console;
+    EXPECT_EQ(run.console, console);
+  }
+}
+
 }  // namespace
 }  // namespace galdern::e2e

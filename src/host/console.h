@@ -23,6 +23,10 @@ struct DiagnosticPiece {
 };
 using Diagnostic = std::vector<DiagnosticPiece>;
 
+// How much a line for the standard error matters, for a log that keeps priorities (the
+// journal): a failure of the night, a warning of something that looked wrong, or a notice.
+enum class Severity { kNotice, kWarning, kFailure };
+
 // The pieces of a line joined, for a test or a console that shows both kinds alike.
 inline std::string JoinedText(const Diagnostic& line) {
   std::string text;
@@ -44,7 +48,10 @@ class Console {
   // One line for the standard error, which the console ends with its own line end. No byte of
   // it acts on a terminal: the code page 437 pieces show as their characters, the system's as
   // the system spells them. An error output that cannot take it is ignored.
-  virtual void WriteDiagnostic(const Diagnostic& line) = 0;
+  // On POSIX, where the standard error is the journal's stream (JOURNAL_STREAM names it), a
+  // failure's line carries the journal's "<3>" and a warning's "<4>", so that journalctl -p
+  // warning shows why a night failed; the line's text is the same.
+  virtual void WriteDiagnostic(const Diagnostic& line, Severity severity) = 0;
   // True when both standard input and standard output are the interactive terminal.
   virtual bool IsInteractive() = 0;
   // Pauses briefly, throws away keys typed so far and waits for one key, without echo.

@@ -95,4 +95,12 @@ std::string SystemTextUtf8(std::string_view bytes) {
   return utf8;
 }
 
+std::string DiagnosticUtf8(const Diagnostic& line) {
+  std::string utf8;
+  for (const DiagnosticPiece& piece : line) {
+    utf8 += piece.systemText ? SystemTextUtf8(piece.text) : ConsoleTextUtf8(piece.text);
+  }
+  return utf8;
+}
+
 }  // namespace galdern

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/console.h"
+
 namespace galdern {
 
 // The UTF-8 form of console bytes. CR LF stays the line end; the bell (0x07) is kept only for a
@@ -25,5 +27,8 @@ std::string ConsoleTextUtf8(std::string_view bytes);
 // U+241B); a byte of no valid UTF-8 sequence, or of a C1 control (U+0080 to U+009F, which some
 // terminals act on), as the escape "\xNN". None of it acts on a terminal.
 std::string SystemTextUtf8(std::string_view bytes);
+
+// A line for the standard error in UTF-8, without its end: each piece as its kind is shown.
+std::string DiagnosticUtf8(const Diagnostic& line);
 
 }  // namespace galdern

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "host/console_utf8.h"
@@ -82,22 +83,34 @@ bool ConsoleOutput::AwaitRoom(int fd, const Deadline& deadline) {
 
 namespace {
 
+// Whether fd is the stream that systemd connected to the journal: JOURNAL_STREAM holds its
+// device and inode ("8:12345"), and a descriptor the caller redirected elsewhere is not it.
+bool IsJournalStream(int fd) {
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  struct stat info;
+  if (stream == nullptr || fstat(fd, &info) != 0) return false;
+  std::string expected = std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+                         std::to_string(static_cast<unsigned long long>(info.st_ino));
+  return expected == stream;
+}
+
 class PosixConsole final : public Console {
  public:
   explicit PosixConsole(const Patience& patience)
-      : output_(patience.stall, patience.poll), isTerminal_(isatty(STDOUT_FILENO)) {}
+      : output_(patience.stall, patience.poll),
+        isTerminal_(isatty(STDOUT_FILENO)),
+        toJournal_(IsJournalStream(STDERR_FILENO)) {}
   ~PosixConsole() override { Flush(); }
 
   void Write(std::string_view text) override { Show(ConsoleUtf8(text, isTerminal_)); }
 
   void WriteText(std::string_view text) override { Show(ConsoleTextUtf8(text)); }
 
-  void WriteDiagnostic(const Diagnostic& line) override {
-    std::string utf8;
-    for (const DiagnosticPiece& piece : line) {
-      utf8 += piece.systemText ? SystemTextUtf8(piece.text) : ConsoleTextUtf8(piece.text);
-    }
-    output_.Write(STDERR_FILENO, utf8 + "\n");
+  void WriteDiagnostic(const Diagnostic& line, Severity severity) override {
+    std::string_view priority;
+    if (toJournal_ && severity == Severity::kFailure) priority = "<3>";
+    if (toJournal_ && severity == Severity::kWarning) priority = "<4>";
+    output_.Write(STDERR_FILENO, std::string(priority) + DiagnosticUtf8(line) + "\n");
   }
 
   bool IsInteractive() override { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -129,6 +142,7 @@ class PosixConsole final : public Console {
 
   ConsoleOutput output_;
   bool isTerminal_;
+  bool toJournal_;  // the standard error is the journal's stream
   std::string pendingLine_;
 };
 

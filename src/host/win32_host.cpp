@@ -484,12 +484,9 @@ class Win32Console final : public Console {
 
   // No byte of the line acts: the BBS's texts as their code page characters, the system's
   // names and words as it spelled them.
-  void WriteDiagnostic(const Diagnostic& line) override {
-    std::string utf8;
-    for (const DiagnosticPiece& piece : line) {
-      utf8 += piece.systemText ? SystemTextUtf8(piece.text) : ConsoleTextUtf8(piece.text);
-    }
-    ShowUtf8(STD_ERROR_HANDLE, utf8 + "\r\n");
+  // Windows keeps no priorities in a standard error.
+  void WriteDiagnostic(const Diagnostic& line, Severity) override {
+    ShowUtf8(STD_ERROR_HANDLE, DiagnosticUtf8(line) + "\r\n");
   }
 
   bool IsInteractive() override {

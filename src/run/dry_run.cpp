@@ -83,7 +83,8 @@ int DryRun(Files& files, Console& console) {
     for (const BegunReport& begun : end.reports) {
       if (begun.local == report.name) name = begun.name;
     }
-    console.WriteDiagnostic(DiagnosticLine(name, {report.found.hostName, PlanWords(report.found)}));
+    console.WriteDiagnostic(DiagnosticLine(name, {report.found.hostName, PlanWords(report.found)}),
+                            Severity::kNotice);
   }
   return end.status;
 }

@@ -113,7 +113,7 @@ int FailureReport(Console& console, Channels& channels, const RunFailure& failur
   }
   FailureDetail detail = failure.detail();
   if (detail.reason.empty()) detail.reason = FailureMessage(failure.code());
-  console.WriteDiagnostic(DiagnosticLine(subject, detail));
+  console.WriteDiagnostic(DiagnosticLine(subject, detail), Severity::kFailure);
   if (console.IsInteractive()) {
     console.Write("\r\nHit any key to return to system");
     console.WaitForKey();

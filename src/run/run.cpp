@@ -105,7 +105,8 @@ int ExitForMissingUserFile(Files& files, Console& console, Channels& channels,
   channels.WritePlain(kConsoleChannel, {" ** error: ", "El archivo \""}, false);
   channels.WriteText(kConsoleChannel, userFilePath);  // from UserDir in Config.Ra
   channels.WritePlain(kConsoleChannel, {"\" no existe", ".", "\x07"}, true);
-  console.WriteDiagnostic(DiagnosticLine(userFilePath, {probe.hostName, probe.reason}));
+  console.WriteDiagnostic(DiagnosticLine(userFilePath, {probe.hostName, probe.reason}),
+                          Severity::kFailure);
   return EndRun(files, channels, kExitUserFileMissing);
 }
 
@@ -114,7 +115,7 @@ int ExitForMissingUserFile(Files& files, Console& console, Channels& channels,
 void WarnOfNamesakes(Console& console, std::string_view subject,
                      const std::vector<NameChoice>& namesakes) {
   for (const NameChoice& choice : namesakes) {
-    console.WriteDiagnostic(NamesakeWarning(subject, choice));
+    console.WriteDiagnostic(NamesakeWarning(subject, choice), Severity::kWarning);
   }
 }
 
@@ -123,15 +124,17 @@ void WarnOfNamesakes(Console& console, std::string_view subject,
 SiteSettings ReadSettings(Files& files, Console& console, Channels& channels) {
   SiteSettings settings = ReadSiteSettings(files);
   if (!settings.source) {
-    console.WriteDiagnostic(MissingConfigNotice(files.WorkingDirectory()));
+    console.WriteDiagnostic(MissingConfigNotice(files.WorkingDirectory()), Severity::kWarning);
     return settings;
   }
   WarnOfNamesakes(console, kConfigFileName, settings.sourceNamesakes);
   // A truncated copy or a wrong file: its settings read as empty, the night goes on.
-  if (!settings.tooShort.empty()) console.WriteDiagnostic(ShortConfigWarning(settings));
+  if (!settings.tooShort.empty()) {
+    console.WriteDiagnostic(ShortConfigWarning(settings), Severity::kWarning);
+  }
   // A file of another layout: its settings are as read, but the sysop should hear of it.
   if (auto odd = FindOddSettings(settings)) {
-    console.WriteDiagnostic(OddConfigWarning(settings, *odd));
+    console.WriteDiagnostic(OddConfigWarning(settings, *odd), Severity::kWarning);
   }
   channels.ProtectInput(*settings.source);
   return settings;
@@ -151,7 +154,9 @@ void WriteReports(Files& files, Console& console, Channels& channels, const Rank
   WideFields wideFields;
   auto noteWideField = [&wideFields](const WideField& field) { wideFields.Note(field); };
   auto tellWideFields = [&wideFields, &console] {
-    for (const Diagnostic& line : wideFields.TakeWarnings()) console.WriteDiagnostic(line);
+    for (const Diagnostic& line : wideFields.TakeWarnings()) {
+      console.WriteDiagnostic(line, Severity::kWarning);
+    }
   };
   ReportInputs inputs{console,
                       channels,
@@ -198,12 +203,15 @@ int RunSequence(Files& files, Console& console, Channels& channels, RunState& st
   // Almost always a broken copy or restore: tonight's reports replace good ones with empty
   // tables, which the sysop should hear of.
   if (scan.users == 0) {
-    console.WriteDiagnostic(DiagnosticLine(
-        userFilePath, {probe.hostName, "no user beyond the first record: every table is empty"}));
+    console.WriteDiagnostic(
+        DiagnosticLine(userFilePath,
+                       {probe.hostName, "no user beyond the first record: every table is empty"}),
+        Severity::kWarning);
   }
   if (scan.leftOver > 0) {
     console.WriteDiagnostic(
-        PartialRecordWarning(userFilePath, probe.hostName, scan.records, scan.leftOver));
+        PartialRecordWarning(userFilePath, probe.hostName, scan.records, scan.leftOver),
+        Severity::kWarning);
   }
   WriteReports(files, console, channels, table, settings, systemDir, state);
   channels.WritePlain(kConsoleChannel, {}, true);
