@@ -46,7 +46,8 @@ TEST(ViewerTest, ShowsAReportAndItsUsage) {
   EXPECT_EQ(help.err, "");
   ViewResult version = View(dir, "--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_THAT(version.out, ::testing::MatchesRegex("galdern-view [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_THAT(version.out,
+              ::testing::MatchesRegex("galdern-view [0-9]+\\.[0-9]+\\.[0-9]+(\\+[0-9]+)?\n"));
   EXPECT_EQ(version.err, "");
 }
 
