@@ -9,6 +9,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/${GALDERN_MINGW_CPU}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# One galdern.exe with no DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# One galdern.exe with no DLLs beside it, and without the moment of its link in its header, so
+# that two builds of one commit are the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
