@@ -41,7 +41,8 @@ TEST(ViewerTest, ShowsAReportAndItsUsage) {
   EXPECT_THAT(View(dir, "--html Inicial.Ans").out, HasSubstr("<html"));
   ViewResult help = View(dir, "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.out, ::testing::StartsWith("usage: galdern-view [--html] [--] FILE\n"
+  EXPECT_THAT(help.out, ::testing::StartsWith("usage: galdern-view [--] FILE...\n"
+                                              "       galdern-view --html [--] FILE\n"
                                               "       galdern-view --help | --version\n"));
   EXPECT_EQ(help.err, "");
   ViewResult version = View(dir, "--version");
@@ -56,8 +57,9 @@ TEST(ViewerTest, AWrongCommandLineExitsWithTwo) {
   BbsDir dir;
   dir.Write("Inicial.Ans", "x");
   for (const char* arguments :
-       {"", "--html", "Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text", "--help --html",
-        "--version Inicial.Ans", "--", "-- Inicial.Ans Inicial.Ans", "Inicial.Ans --html"}) {
+       {"", "--html", "--html Inicial.Ans Inicial.Ans", "--frob Inicial.Ans", "--text",
+        "--help --html", "--version Inicial.Ans", "--", "--html -- Inicial.Ans Inicial.Ans",
+        "Inicial.Ans --html", "Inicial.Ans Inicial.Ans -x"}) {
     ViewResult result = View(dir, arguments);
     EXPECT_EQ(result.status, 2) << arguments;
     EXPECT_EQ(result.out, "") << arguments;
@@ -111,6 +113,29 @@ TEST(ViewerTest, AWriteThatFailsExitsWithOne) {
 }
 
 // "--" ends the options, so that a file whose name starts with "-" can be shown.
+// Several files are shown one after another, in the order given; one that cannot be shown is
+// named and the others are shown all the same, with status 1.
+TEST(ViewerTest, SeveralFilesAreShownOneAfterAnother) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  dir.Write("Ranking.Asc", "\xDA\xC4\xBF\r\n");
+  dir.Write("Inicial.Asc", "\xC9\xCD\xBB\r\n");
+  ViewResult both = View(dir, "Ranking.Asc Inicial.Asc");
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.err, "");
+  std::size_t first = both.out.find("\u250C\u2500\u2510");
+  std::size_t second = both.out.find("\u2554\u2550\u2557");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  ViewResult gap = View(dir, "Missing.Asc -- Inicial.Asc");
+  EXPECT_EQ(gap.status, 2) << "a -- after a file is an option in the wrong place";
+  gap = View(dir, "-- Missing.Asc Inicial.Asc");
+  EXPECT_EQ(gap.status, 1);
+  EXPECT_EQ(gap.err, "galdern-view: Missing.Asc: No such file or directory\n");
+  EXPECT_THAT(gap.out, HasSubstr("\u2554\u2550\u2557"));
+}
+
 TEST(ViewerTest, AfterTwoDashesEveryWordIsTheFile) {
   SKIP_UNDER_WINE();
   BbsDir dir;

@@ -1,5 +1,6 @@
-// galdern-view [--html] [--] FILE: shows a report file (.Asc or .Ans) as a caller sees it, on a
-// UTF-8 terminal or, with --html, as one self-contained HTML page on standard output.
+// galdern-view [--html] [--] FILE...: shows report files (.Asc or .Ans) as a caller sees them,
+// one after another, on a UTF-8 terminal or, with --html (one file), as one self-contained HTML
+// page on standard output.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +19,12 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: galdern-view [--html] [--] FILE\n"
+    "usage: galdern-view [--] FILE...\n"
+    "       galdern-view --html [--] FILE\n"
     "       galdern-view --help | --version\n"
-    "Shows a GALDERN display file (.Asc or .Ans, code page 437) as a caller sees it, in UTF-8\n"
-    "on standard output; with --html as one self-contained HTML page. See " GALDERN_VIEW_MANUAL
-    ".\n";
+    "Shows GALDERN display files (.Asc or .Ans, code page 437) as a caller sees them, one\n"
+    "after another, in UTF-8 on standard output; with --html one file as one self-contained\n"
+    "HTML page. See " GALDERN_VIEW_MANUAL ".\n";
 
 // The file's bytes; a file that cannot be read raises with the system's own words.
 std::string ReadFile(const std::string& path) {
@@ -47,23 +49,30 @@ int Usage(std::FILE* to, int status) {
 
 struct Request {
   bool html = false;
-  std::string file;
+  std::vector<std::string> files;
 };
 
-// The options, then "--" or not, then exactly one file; nothing when the words are no request.
+// The options, then "--" or not, then the files (one for an HTML page); nothing when the words
+// are no request. Without "--", a word after the first file that looks like an option is one
+// given in the wrong place, not a file.
 std::optional<Request> ParseArguments(const std::vector<std::string_view>& words) {
   Request request;
   std::size_t i = 0;
+  bool ended = false;
   for (; i < words.size() && words[i].starts_with("-"); ++i) {
     if (words[i] == "--") {
+      ended = true;
       ++i;
       break;
     }
     if (words[i] != "--html") return std::nullopt;
     request.html = true;
   }
-  if (i + 1 != words.size()) return std::nullopt;
-  request.file = words[i];
+  for (; i < words.size(); ++i) {
+    if (!ended && words[i].starts_with("-")) return std::nullopt;
+    request.files.emplace_back(words[i]);
+  }
+  if (request.files.empty() || (request.html && request.files.size() > 1)) return std::nullopt;
   return request;
 }
 
@@ -72,20 +81,19 @@ std::filesystem::path PathOf(const std::string& name) {
   return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
-int Show(const Request& request) {
-  std::filesystem::path file = PathOf(request.file);
+void Show(const std::string& path, bool html) {
+  std::filesystem::path file = PathOf(path);
   std::error_code ignored;
   if (std::filesystem::is_directory(file, ignored)) {
-    throw std::runtime_error(request.file + ": " + std::strerror(EISDIR));
+    throw std::runtime_error(path + ": " + std::strerror(EISDIR));
   }
-  std::string bytes = ReadFile(request.file);
+  std::string bytes = ReadFile(path);
   std::u8string filename = file.filename().u8string();
   std::string name(filename.begin(), filename.end());
   auto variant = galdern::preview::VariantOf(name);
-  std::string shown = request.html ? galdern::preview::ToHtml(bytes, variant, name)
-                                   : galdern::preview::ToTerminal(bytes, variant);
+  std::string shown = html ? galdern::preview::ToHtml(bytes, variant, name)
+                           : galdern::preview::ToTerminal(bytes, variant);
   galdern::preview::WriteUtf8(stdout, shown);
-  return 0;
 }
 
 }  // namespace
@@ -101,14 +109,19 @@ int ViewerMain(const std::vector<std::string>& arguments) {
   }
   std::optional<Request> request = ParseArguments(words);
   if (!request) return Usage(stderr, 2);
-  try {
-    return Show(*request);
-  } catch (const std::exception& e) {
-    // The name as the command line spelled it, shown as the console shows text.
+  // Each file in turn; one that cannot be shown is named, and the others are shown all the same.
+  int status = 0;
+  for (const std::string& file : request->files) {
     try {
-      galdern::preview::WriteUtf8(stderr, std::string("galdern-view: ") + e.what() + "\n");
-    } catch (const std::exception&) {
+      Show(file, request->html);
+    } catch (const std::exception& e) {
+      // The name as the command line spelled it, shown as the console shows text.
+      try {
+        galdern::preview::WriteUtf8(stderr, std::string("galdern-view: ") + e.what() + "\n");
+      } catch (const std::exception&) {
+      }
+      status = 1;
     }
-    return 1;
   }
+  return status;
 }
