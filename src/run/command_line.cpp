@@ -29,7 +29,7 @@ constexpr std::string_view kUsage =
     "  -h, --help show this text and exit (/?, /h and -? too)\r\n"
     "  --version  show the version and exit\r\n"
     "\r\n"
-    "See " GALDERN_MANUAL ".\r\n";
+    "See " GALDERN_MANUAL "; galdern-view shows a report as a caller sees it.\r\n";
 
 // Whether a word begins with "--dry", "-dry" or "/dry" in any letter case: "--dryrun",
 // "--DRY-RUN", "--dry-run=yes" and "/dry-run" are near misses of the dry run, and taking one for
