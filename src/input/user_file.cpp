@@ -1,8 +1,8 @@
 #include "input/user_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "base/dos_names.h"
 #include "input/counted_text.h"
@@ -53,15 +53,19 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
   UserFileScan scan;
   scan.records = recordCount;
   scan.leftOver = size % kRecordSize;
-  std::vector<char> block(kRecordsPerBlock * kRecordSize);
+  // One block for the whole scan, no larger than the records there are to read, and not
+  // cleared: each byte a record is decoded from is read into it, or filled in below where the
+  // file shrank under the scan. A small user file then costs no 130 KB of zeroes.
+  std::size_t blockRecords = static_cast<std::size_t>(
+      std::min<std::uint64_t>(kRecordsPerBlock, recordCount > 1 ? recordCount - 1 : 0));
+  std::unique_ptr<char[]> block(new char[blockRecords * kRecordSize]);
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
         std::min<std::uint64_t>(kRecordsPerBlock, recordCount - first + 1));
     std::size_t wanted = records * kRecordSize;
-    std::size_t got = file->ReadAt((first - 1) * kRecordSize, {block.data(), wanted});
+    std::size_t got = file->ReadAt((first - 1) * kRecordSize, {block.get(), wanted});
     // A file that shrank under the scan reads as 0 bytes: such records have no name.
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
-              block.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
+    std::fill(block.get() + got, block.get() + wanted, '\0');
     for (std::size_t r = 0; r < records; ++r) {
       RankedUser user = DecodeUserRecord({&block[r * kRecordSize], kRecordSize});
       if (user.name.empty()) continue;
