@@ -154,8 +154,11 @@ TEST_F(OutsideFaultTest, AReportLinkedToAnInputIsRefused) {
 
 // However little memory the run is given, it ends with its failure report, never with an abort
 // of the C++ runtime: the address-space limit climbs through the band where even raising a
-// failure needs memory that is not there. (Below it the system's loader refuses to start the
-// program at all, status 127, before any of the program runs.)
+// failure needs memory that is not there. Where the program's own allocation fails the report
+// is "Unprintable error" and "out of memory"; where the system's does (a directory listed on the
+// way to a report), the report is that call's, and the line gives the system's words. (Below
+// the band the system's loader refuses to start the program at all, status 127, before any of
+// the program runs.)
 TEST_F(OutsideFaultTest, NoMemoryShortageEndsTheRunWithoutItsReport) {
   SKIP_UNDER_WINE();
 #if defined(__SANITIZE_ADDRESS__)
@@ -170,8 +173,17 @@ TEST_F(OutsideFaultTest, NoMemoryShortageEndsTheRunWithoutItsReport) {
     SCOPED_TRACE(std::to_string(kib) + " KiB: " + run.console);
     EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 127) << run.status;
     if (run.status == 2) {
-      EXPECT_THAT(MaskLocations(run.console), ::testing::EndsWith(ReportLine("Unprintable error")));
-      EXPECT_EQ(run.errors, "galdern: out of memory\n");
+      bool ours = run.errors == "galdern: out of memory\n";
+      if (ours) {
+        EXPECT_THAT(MaskLocations(run.console),
+                    ::testing::EndsWith(ReportLine("Unprintable error")));
+      } else {
+        EXPECT_THAT(run.errors,
+                    ::testing::MatchesRegex("galdern: [^\n]*: Cannot allocate memory[^\n]*\n"));
+        EXPECT_THAT(MaskLocations(run.console),
+                    ::testing::MatchesRegex(
+                        "(.|\r|\n)*\r\n[A-Za-z/ ]+ in module GALDERN  at address ####:####\r\n"));
+      }
       ++reported;
     }
   }
