@@ -107,6 +107,31 @@ TEST_F(WalkTest, ALinksTextIsMatchedExactly) {
   EXPECT_TRUE(Open("EXACT\\USERS.BBS").file);
 }
 
+// A link's text is read whole however long it is: one cut at a buffer's end would lead to
+// another file, or to none.
+TEST_F(WalkTest, ALongLinksTextIsReadWhole) {
+  fs::create_directory("Real");
+  kit::WriteFile("Real/users.bbs", "the right one");
+  kit::WriteFile("Real/users.bb", "cut short");
+  for (const char* made : {"Real", "Real/users.bbs", "Real/users.bb"}) GiveAway(made);
+  const std::string target = "Real/users.bbs";
+  for (std::size_t length : {255u, 256u, 257u, 300u, 600u}) {
+    SCOPED_TRACE(length);
+    // "././…" and, for an odd rest, one more "/" (an empty part, which a walk skips).
+    std::size_t rest = length - target.size();
+    std::string text;
+    for (std::size_t i = 0; i < rest / 2; ++i) text += "./";
+    if (rest % 2 == 1) text += "/";
+    text += target;
+    ASSERT_EQ(text.size(), length);
+    fs::remove("long");
+    Link(text, "long");
+    EXPECT_EQ(Read("long"), "the right one");
+    // Cut one byte short, the text would name the other file.
+    EXPECT_EQ(Read(text.substr(0, length - 1)), "cut short");
+  }
+}
+
 TEST_F(WalkTest, NamesakesAreNamedAsFarAsTheWalkCame) {
   fs::create_directories("msg/Sub");
   fs::create_directory("MSG");
