@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 
 #include <chrono>
+#include <functional>
 
 #include "testing/e2e_util.h"
 #include "testing/lock_holder.h"
@@ -163,6 +164,53 @@ TEST(DryRunTest, WhatEachReportIsEndsItAsTheNightEnds) {
     EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
     RunResult night = run("");
     EXPECT_EQ(night.status, c.status) << night.errors;
+    EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console));
+  }
+}
+
+// As another account meets them, where access checks are not root's to pass: a directory in a
+// report's place, a report folder the account may not write, a report it may not write. The dry
+// run ends as the night does, at the same report, and its line gives the refusal's words.
+TEST(DryRunTest, WhatTheAccountMayNotWriteEndsItAsTheNightEnds) {
+  SKIP_UNDER_WINE();
+  if (!RunningAsRoot()) GTEST_SKIP() << "the account nobody is taken by a run of root's";
+  struct Case {
+    const char* situation;
+    const char* outputDir;
+    std::function<void(const BbsDir&)> make;
+    std::string reason;  // of the dry run's failing line
+  };
+  const Case cases[] = {
+      {"a directory in a report's place", "",
+       [](const BbsDir& d) { fs::create_directory(d / "Ranking.Asc"); }, "Is a directory"},
+      {"a report folder it may not write", "TXT\\",
+       [](const BbsDir& d) {
+         fs::create_directory(d / "TXT");
+         fs::permissions(d / "TXT", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+       },
+       "Permission denied"},
+      {"a report it may not write", "",
+       [](const BbsDir& d) {
+         d.Write("Ranking.Asc", "yesterday");
+         fs::permissions(d / "Ranking.Asc",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    LayOut(dir, {c.outputDir, "", "Mi BBS"});
+    c.make(dir);
+    auto before = Contents(dir);
+    RunResult dry = RunGaldern(dir, {.unprivileged = true, .shell = "eval \"$GALDERN --dry-run\""});
+    EXPECT_EQ(dry.status, 2) << dry.errors;
+    EXPECT_THAT(dry.errors, HasSubstr(": " + c.reason));
+    EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
+    RunResult night = RunGaldern(dir, {.unprivileged = true});
+    EXPECT_EQ(night.status, 2) << night.errors;
     EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console));
   }
 }
