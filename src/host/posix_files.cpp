@@ -391,14 +391,19 @@ class PosixFiles final : public Files {
   std::string WhatTheNightMeets(const Walked& walked, SourceLocation where) {
     const struct stat& info = walked.info;
     const std::string& path = walked.path;
+    // The entry the walk checked, opened again as the night would (never blocking, never taking
+    // a terminal, following nothing).
+    auto reopen = [&walked](int access) {
+      return Fd(openat(walked.Folder(), walked.entry.c_str(),
+                       access | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    };
     if (S_ISFIFO(info.st_mode)) {
       if (pid_t reader = FindFifoReader(info)) return "read by " + DescribeProcess(reader);
       // A reader still waiting in its open holds no descriptor yet, and another account's
       // reader may not be seen: only the night's own open tells. It is made and closed at once:
       // where no program reads, nothing notices it; a reader waiting to open the FIFO is woken
       // and finds it empty.
-      Fd probe(openat(walked.Folder(), walked.entry.c_str(),
-                      O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+      Fd probe = reopen(O_WRONLY);
       if (!probe && errno == ENXIO) {
         RaiseHostError(ENXIO, HostAccess::kOpenOutput, where, path, " (a FIFO no program reads)");
       }
@@ -411,8 +416,7 @@ class PosixFiles final : public Files {
     if (!S_ISREG(info.st_mode)) {
       // A device is opened as the night opens it and handed no bytes: one that refuses writes
       // (a full one, a read-only disk) says so at once.
-      Fd device(openat(walked.Folder(), walked.entry.c_str(),
-                       O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+      Fd device = reopen(O_WRONLY);
       if (!device) RaiseHostError(errno, HostAccess::kOpenOutput, where, path);
       if (write(device.get(), "", 0) < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         if (IsNoRoomError(errno)) {
@@ -426,17 +430,13 @@ class PosixFiles final : public Files {
     if (ProcessOpenFiles().Has(IdentityOf(info))) return {};
     // Opened for reading only, to ask about its locks; a file that may not be read is asked
     // about through the kernel's table of locks alone.
-    Fd file(openat(walked.Folder(), walked.entry.c_str(),
-                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    Fd file = reopen(O_RDONLY);
     struct stat opened;
     bool same = file && fstat(file.get(), &opened) == 0 && IdentityOf(opened) == IdentityOf(info);
     HeldLock lock = LockHeldNow(same ? file.get() : -1, info);
     if (lock.held) {
-      RaiseFailure(
-          FailureForHostError(EWOULDBLOCK, HostAccess::kOpenOutput), where,
-          {path, "locked by another program" +
-                     (lock.holder.empty() ? "" : " (" + lock.holder + ")") +
-                     " now; the night would wait " + DescribeWait(patience_.lock) + " for it"});
+      RaiseFailure(FailureForHostError(EWOULDBLOCK, HostAccess::kOpenOutput), where,
+                   {path, LockedNowWords(lock.holder, patience_.lock)});
     }
     return {};
   }

@@ -189,23 +189,14 @@ std::string NamedHolder(const std::vector<pid_t>& pids, const struct stat& info)
   return {};
 }
 
-}  // namespace
-
-std::string LockHolderOf(int fd, bool exclusive) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return {};
-  std::vector<pid_t> pids;
-  // A classic lock names its process; an open-file-description lock names none (-1).
-  if (auto lock = RefusingLock(fd, exclusive ? F_WRLCK : F_RDLCK)) pids.push_back(lock->l_pid);
-  for (pid_t pid : LocksInTable(info)) pids.push_back(pid);
-  return NamedHolder(pids, info);
-}
-
-HeldLock LockHeldNow(int fd, const struct stat& info) {
+// Another program's lock that a request of type on fd (-1: none to ask through) would meet: a
+// byte-range lock that refuses it, or any lock in the kernel's table; and its holder. A classic
+// lock names its process, an open-file-description lock none (-1).
+HeldLock LockAgainst(int fd, const struct stat& info, short type) {
   HeldLock held;
   std::vector<pid_t> pids;
   if (fd >= 0) {
-    if (auto lock = RefusingLock(fd, F_WRLCK)) {
+    if (auto lock = RefusingLock(fd, type)) {
       held.held = true;
       pids.push_back(lock->l_pid);
     }
@@ -216,6 +207,16 @@ HeldLock LockHeldNow(int fd, const struct stat& info) {
   if (held.held) held.holder = NamedHolder(pids, info);
   return held;
 }
+
+}  // namespace
+
+std::string LockHolderOf(int fd, bool exclusive) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return {};
+  return LockAgainst(fd, info, exclusive ? F_WRLCK : F_RDLCK).holder;
+}
+
+HeldLock LockHeldNow(int fd, const struct stat& info) { return LockAgainst(fd, info, F_WRLCK); }
 
 void UnlockFile(int fd) {
   struct flock lock = WholeFile(F_UNLCK);
