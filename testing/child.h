@@ -5,7 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,5 +84,35 @@ class Child {
   bool reaped_ = false;
   int status_ = -1;
 };
+
+// What body answers when run in a child of the test's own, in a mount namespace of its own
+// (mounts private), so that whatever it mounts is gone with it; nothing where the child could
+// have no such namespace.
+template <typename Body>
+std::optional<std::string> AnswerInMountNamespace(std::string_view what, Body body) {
+  int answer[2];
+  if (pipe(answer) != 0) {
+    ADD_FAILURE() << "could not start " << what << ": pipe: " << std::strerror(errno);
+    return std::nullopt;
+  }
+  Child child(what, [&] {
+    close(answer[0]);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+      _exit(2);
+    }
+    std::string said = body();
+    _exit(write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  });
+  close(answer[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = read(answer[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(answer[0]);
+  int status = child.Wait();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return std::nullopt;
+  return said;
+}
 
 }  // namespace galdern::kit

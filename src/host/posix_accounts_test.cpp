@@ -1,8 +1,6 @@
 #include "host/posix_accounts.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -26,30 +24,16 @@ TEST(AccountNameTest, TheWholeNumberIsMatchedAnywhereInTheFile) {
   }
   passwd += "longer:x:10001:1::/:/bin/sh\nbbs:x:1000:1000::/srv/bbs:/bin/sh\nlast:x:7:1::/:/bin/sh";
   kit::WriteFile(dir / "passwd", passwd);
-  int answers[2];
-  ASSERT_EQ(pipe(answers), 0);
-  kit::Child child("the account reader", [&] {
-    close(answers[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-        mount((dir / "passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
-      _exit(2);
+  std::optional<std::string> said = kit::AnswerInMountNamespace("the account reader", [&] {
+    if (mount((dir / "passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+      return std::string("no bind");
     }
-    std::string said = AccountName(1000) + "," + AccountName(10001) + "," + AccountName(100) + "," +
-                       AccountName(7) + "," + AccountName(20000);
-    _exit(write(answers[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    return AccountName(1000) + "," + AccountName(10001) + "," + AccountName(100) + "," +
+           AccountName(7) + "," + AccountName(20000);
   });
-  close(answers[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t got; (got = read(answers[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(answers[0]);
-  int status = child.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace here";
+  if (!said || *said == "no bind") GTEST_SKIP() << "no mount namespace here";
   // The last line counts though no line end follows it; a number of no account is told as such.
-  EXPECT_EQ(said, "bbs,longer,100,last,filler0");
+  EXPECT_EQ(*said, "bbs,longer,100,last,filler0");
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -414,37 +411,12 @@ TEST_F(WalkTest, ASecondNameOfAnotherAccountsFileIsRefused) {
   }
 }
 
-// What a child of the test answers: body runs in it, in a mount namespace of its own, and what it
-// returns comes back; "no namespace" where the child could not have one.
-template <typename Body>
-std::string InChild(Body body) {
-  int answer[2];
-  if (pipe(answer) != 0) return "no pipe";
-  kit::Child child("the walk's child", [&] {
-    close(answer[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
-      _exit(2);
-    }
-    std::string said = body();
-    _exit(write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
-  });
-  close(answer[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t got; (got = read(answer[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(answer[0]);
-  int status = child.Wait();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "no namespace" : said;
-}
-
 // Of the entries a part matches without regard to case, the first in byte order is used, never
 // the first the directory lists: a tmpfs lists its newest entry first, so an empty Users.Bbs
 // made after USERS.BBS would be ranked.
 TEST_F(WalkTest, NamesakesAreTakenInByteOrderNotTheDirectorysOrder) {
   if (!asRoot_) GTEST_SKIP() << "a tmpfs of the test's own takes root";
-  std::string said = InChild([this] {
+  std::optional<std::string> said = kit::AnswerInMountNamespace("the walk on a tmpfs", [this] {
     if (mount("galdern-test", ".", "tmpfs", 0, nullptr) != 0 || chdir(".") != 0)
       return std::string();
     // The mount hides what the directory held: go to the new file system.
@@ -455,21 +427,21 @@ TEST_F(WalkTest, NamesakesAreTakenInByteOrderNotTheDirectorysOrder) {
     return opened.path +
            (opened.namesakes.empty() ? "" : " over " + opened.namesakes[0].passedOver[0]);
   });
-  if (said == "no namespace") GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(said, "USERS.BBS over Users.Bbs");
+  if (!said) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(*said, "USERS.BBS over Users.Bbs");
 }
 
 // A new file the root folder may not take is refused naming that folder, "/", never the current
 // folder.
 TEST_F(WalkTest, TheRootFolderIsNamedInARefusal) {
   if (!asRoot_) GTEST_SKIP() << "the account nobody is made in a child of root's";
-  std::string said = InChild([] {
+  std::optional<std::string> said = kit::AnswerInMountNamespace("the walk as nobody", [] {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return std::string("no nobody");
     Walked made = Walk("/galdern-walk-test-new", {O_WRONLY | O_CREAT}, {kNobody, false});
     return made.words;
   });
-  if (said == "no namespace") GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(said, std::string(std::strerror(EACCES)) + " (the folder / may not be written)");
+  if (!said) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(*said, std::string(std::strerror(EACCES)) + " (the folder / may not be written)");
   EXPECT_FALSE(fs::exists("/galdern-walk-test-new"));
 }
 
