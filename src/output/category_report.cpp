@@ -42,87 +42,97 @@ std::string ColumnsLine(char left, char fill, char joint, char right) {
                                  joint, right)});
 }
 
-// Bold and Reset around the ranked column's numbers only.
-struct ColumnHighlight {
-  std::array<std::string, kCategoryCount> on;
-  std::array<std::string, kCategoryCount> off;
-};
+// The lines that are the same on every page of a pass, made once for it.
+struct PageLines {
+  explicit PageLines(const ReportStyle& style)
+      : style(style),
+        top(Joined({" ", FramedLine(kTopLeft, kHorizontal, {kPageWidth - 3}, ' ', kTopRight)})),
+        titleFill(RepeatText(kTitleFill, kDarkShade)),
+        columnsTop(ColumnsLine(kLeftTee, kHorizontal, kDownTee, kRightTee)),
+        headings(Joined({" ", v, " Nombre", SpaceText(kNameColumn - 7), v, " #ll ", v, " #Up ", v,
+                         " #Dn ", v, " K Up ", v, " K Dn ", v, " #Mgs ", v})),
+        columnsCross(ColumnsLine(kLeftTee, kHorizontal, kCross, kRightTee)),
+        emptyRow(ColumnsLine(kVertical, ' ', kVertical, kVertical)),
+        bottom(ColumnsLine(kBottomLeft, kHorizontal, kUpTee, kBottomRight)) {}
 
-ColumnHighlight HighlightFor(Category category, const ReportStyle& style) {
-  ColumnHighlight highlight;
-  auto column = IndexOf(category);
-  highlight.on[column] = style.bold;
-  highlight.off[column] = style.reset;
-  return highlight;
-}
+  static constexpr std::string_view v = std::string_view(&kVertical, 1);
+  const ReportStyle& style;
+  std::string top, titleFill, columnsTop, headings, columnsCross, emptyRow, bottom;
+};
 
 // The numeric field of each counter: counts, then kilobytes and messages.
 constexpr std::array<int, kCategoryCount> kCounterWidths = {
     kCountColumn, kCountColumn, kCountColumn, kWideColumn, kWideColumn, kWideColumn};
 
-void WriteFilledRow(const ReportInputs& inputs, const ReportStyle& style, const ColumnHighlight& h,
-                    std::string_view rowMark, const RankEntry& entry) {
+// The five templates of a page's filled rows, with Bold and Reset around the ranked column's
+// numbers only, made once for the page.
+struct RowTemplates {
+  RowTemplates(const ReportStyle& style, Category category) {
+    std::array<std::string_view, kCategoryCount> on{};
+    std::array<std::string_view, kCategoryCount> off{};
+    on[IndexOf(category)] = style.bold;
+    off[IndexOf(category)] = style.reset;
+    // A text field of the name's 35 positions: its two backslashes count.
+    const std::string nameField = Joined({"\\", SpaceText(kRankNameSize - 2), "\\"});
+    const std::string_view v = PageLines::v;
+    firstName = Joined({" ", v, " ", style.bold, style.blink, nameField, style.reset, " "});
+    name = Joined({" ", v, " ", style.bold, nameField, style.reset, " "});
+    calls = Joined({v, on[0], "#####", off[0]});
+    transfers = Joined({v, on[1], "#####", off[1], v, on[2], "#####", off[2]});
+    kilobytes = Joined({v, on[3], "######", off[3], v, on[4], "######", off[4]});
+    messages = Joined({v, on[5], "######", off[5], v});
+  }
+
+  std::string firstName;  // row 1's: its name blinks
+  std::string name, calls, transfers, kilobytes, messages;
+};
+
+void WriteFilledRow(const ReportInputs& inputs, const RowTemplates& templates, int row,
+                    const RankEntry& entry) {
   for (Category measure : kCategories) {
     CheckFieldWidth(inputs, "Ranking.Asc", "Ranking.Ans", entry, measure,
                     kCounterWidths[IndexOf(measure)]);
   }
   Channels& channels = inputs.channels;
-  // A text field of the name's 35 positions: its two backslashes count.
-  const std::string nameField = Joined({"\\", SpaceText(kRankNameSize - 2), "\\"});
-  const std::string v(1, kVertical);
   const auto& [calls, uploads, downloads, uploadKb, downloadKb, messages] = entry.counters;
-  std::string name = ShownName(entry.Name());
-  channels.WriteFormatted(kReportChannel,
-                          Joined({" ", v, " ", style.bold, rowMark, nameField, style.reset, " "}),
-                          {name}, false);
-  channels.WriteFormatted(kReportChannel, Joined({v, h.on[0], "#####", h.off[0]}), {calls}, false);
-  channels.WriteFormatted(kReportChannel,
-                          Joined({v, h.on[1], "#####", h.off[1], v, h.on[2], "#####", h.off[2]}),
-                          {uploads, downloads}, false);
-  channels.WriteFormatted(kReportChannel,
-                          Joined({v, h.on[3], "######", h.off[3], v, h.on[4], "######", h.off[4]}),
-                          {uploadKb, downloadKb}, false);
-  channels.WriteFormatted(kReportChannel, Joined({v, h.on[5], "######", h.off[5], v}), {messages},
-                          true);
+  const RankName name = ShownName(entry.name);
+  channels.WriteFormatted(kReportChannel, row == 1 ? templates.firstName : templates.name,
+                          {std::string_view(name.data(), name.size())}, false);
+  channels.WriteFormatted(kReportChannel, templates.calls, {calls}, false);
+  channels.WriteFormatted(kReportChannel, templates.transfers, {uploads, downloads}, false);
+  channels.WriteFormatted(kReportChannel, templates.kilobytes, {uploadKb, downloadKb}, false);
+  channels.WriteFormatted(kReportChannel, templates.messages, {messages}, true);
 }
 
-void WritePageHeader(const ReportInputs& inputs, const ReportStyle& style, Category category) {
+void WritePageHeader(const ReportInputs& inputs, const PageLines& lines, Category category) {
   Channels& out = inputs.channels;
-  std::string_view title = kTitles[IndexOf(category)];
-  out.WritePlain(kReportChannel, {style.pageStart}, false);
-  out.WritePlain(kReportChannel,
-                 {" ", FramedLine(kTopLeft, kHorizontal, {kPageWidth - 3}, ' ', kTopRight)}, true);
+  const ReportStyle& style = lines.style;
+  const std::string_view v = PageLines::v;
   const std::string shades(2, kDarkShade);
-  out.WritePlain(
-      kReportChannel,
-      {" ", std::string(1, kVertical), " ", shades, " ", style.bold, "RANKING DE ", title,
-       style.reset, RepeatText(kTitleFill, kDarkShade), " ", style.bold, DateStamp(inputs.console),
-       style.reset, " ", shades, " ", std::string(1, kVertical)},
-      true);
-  out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kDownTee, kRightTee)}, true);
-  const std::string v(1, kVertical);
+  out.WritePlain(kReportChannel, {style.pageStart}, false);
+  out.WritePlain(kReportChannel, {lines.top}, true);
   out.WritePlain(kReportChannel,
-                 {" ", v, " Nombre", SpaceText(kNameColumn - 7), v, " #ll ", v, " #Up ", v, " #Dn ",
-                  v, " K Up ", v, " K Dn ", v, " #Mgs ", v},
+                 {" ", v, " ", shades, " ", style.bold, "RANKING DE ", kTitles[IndexOf(category)],
+                  style.reset, lines.titleFill, " ", style.bold, DateStamp(inputs.console),
+                  style.reset, " ", shades, " ", v},
                  true);
-  out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kHorizontal, kCross, kRightTee)}, true);
+  out.WritePlain(kReportChannel, {lines.columnsTop}, true);
+  out.WritePlain(kReportChannel, {lines.headings}, true);
+  out.WritePlain(kReportChannel, {lines.columnsCross}, true);
 }
 
-void WritePage(const ReportInputs& inputs, const ReportStyle& style, Category category) {
-  WritePageHeader(inputs, style, category);
-  ColumnHighlight highlight = HighlightFor(category, style);
+void WritePage(const ReportInputs& inputs, const PageLines& lines, Category category) {
+  WritePageHeader(inputs, lines, category);
+  const RowTemplates templates(lines.style, category);
   for (int row = 1; row <= kRankRows; ++row) {
-    std::string_view rowMark = row == 1 ? std::string_view(style.blink) : std::string_view();
     const RankEntry& entry = inputs.table.Entry(row, category);
     if (entry.IsFilledFor(category)) {
-      WriteFilledRow(inputs, style, highlight, rowMark, entry);
+      WriteFilledRow(inputs, templates, row, entry);
     } else {
-      inputs.channels.WritePlain(kReportChannel,
-                                 {ColumnsLine(kVertical, ' ', kVertical, kVertical)}, true);
+      inputs.channels.WritePlain(kReportChannel, {lines.emptyRow}, true);
     }
   }
-  inputs.channels.WritePlain(kReportChannel,
-                             {ColumnsLine(kBottomLeft, kHorizontal, kUpTee, kBottomRight)}, true);
+  inputs.channels.WritePlain(kReportChannel, {lines.bottom}, true);
   WritePageFooter(inputs.channels, kReportChannel);
 }
 
@@ -130,7 +140,8 @@ void WritePage(const ReportInputs& inputs, const ReportStyle& style, Category ca
 
 void WriteCategoryReport(const ReportInputs& inputs, ReportVariant variant) {
   WriteReportFile(inputs, variant, "Ranking.Asc", "Ranking.Ans", [&](const ReportStyle& style) {
-    for (Category category : kCategories) WritePage(inputs, style, category);
+    const PageLines lines(style);
+    for (Category category : kCategories) WritePage(inputs, lines, category);
   });
 }
 

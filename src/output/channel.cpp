@@ -64,19 +64,26 @@ void Channels::CloseAllChannels(SourceLocation where) {
 
 void Channels::WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
                           SourceLocation where) {
-  std::string bytes;
-  for (std::string_view item : items) bytes += item;
-  if (endsLine) bytes += kLineEnd;
-  Emit(number, bytes, where);
+  // A disk file takes the items straight into its buffer; the console, a line at a time.
+  if (Find(number, where).file) {
+    for (std::string_view item : items) Emit(number, item, where);
+    if (endsLine) Emit(number, kLineEnd, where);
+    return;
+  }
+  line_.clear();
+  for (std::string_view item : items) line_ += item;
+  if (endsLine) line_ += kLineEnd;
+  Emit(number, line_, where);
 }
 
 void Channels::WriteFormatted(int number, std::string_view fieldTemplate,
                               std::initializer_list<PrintItem> items, bool endsLine,
                               SourceLocation where) {
   Find(number, where);
-  std::string bytes = RenderFormatted(fieldTemplate, {items.begin(), items.size()}, where);
-  if (endsLine) bytes += kLineEnd;
-  Emit(number, bytes, where);
+  line_.clear();
+  AppendFormatted(line_, fieldTemplate, {items.begin(), items.size()}, where);
+  if (endsLine) line_ += kLineEnd;
+  Emit(number, line_, where);
 }
 
 void Channels::WriteText(int number, std::string_view text, SourceLocation where) {

@@ -83,6 +83,8 @@ class Channels {
   Console& console_;
   std::map<int, Channel> open_;
   std::vector<FileIdentity> guarded_;  // the inputs and the reports written so far
+  // Each write's bytes, rendered here before they go to the channel: one buffer for the run.
+  std::string line_;
 };
 
 }  // namespace galdern

@@ -19,6 +19,10 @@ inline constexpr int kMaxNumericWidth = 24;
 // A number right-aligned in width positions; "%" and the digits when it needs up to four more
 // positions; beyond that the scientific form "% dddE+0x" of width + 5 positions.
 std::string RenderNumber(std::int32_t value, int width);
+// RenderNumber appended to out.
+void AppendNumber(std::string& out, std::int32_t value, int width);
+// How many positions RenderNumber(value, width) takes.
+int RenderedNumberWidth(std::int32_t value, int width);
 
 // The first width bytes of text, padded with spaces; every byte written as it is.
 std::string RenderText(std::string_view text, int width);
@@ -29,5 +33,9 @@ std::string RenderText(std::string_view text, int width);
 // item of the wrong kind; nothing of such a write is rendered.
 std::string RenderFormatted(std::string_view fieldTemplate, std::span<const PrintItem> items,
                             SourceLocation where = SourceLocation::current());
+// RenderFormatted appended to out, which is left as it was when the write raises.
+void AppendFormatted(std::string& out, std::string_view fieldTemplate,
+                     std::span<const PrintItem> items,
+                     SourceLocation where = SourceLocation::current());
 
 }  // namespace galdern

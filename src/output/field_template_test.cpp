@@ -47,7 +47,10 @@ TEST(RenderNumberTest, RightAlignedPercentAndScientificForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RenderNumber(c.value, c.width), c.written) << c.value << " in " << c.width;
+    EXPECT_EQ(RenderedNumberWidth(c.value, c.width), static_cast<int>(c.written.size()))
+        << c.value << " in " << c.width;
   }
+  EXPECT_EQ(RenderedNumberWidth(123456789, 1), 7);  // "% 1E+08": one digit kept, as for width 2
 }
 
 TEST(RenderTextTest, CutOrPaddedEveryByteKept) {
@@ -98,6 +101,11 @@ TEST(RenderFormattedTest, MisusesRaise) {
     EXPECT_EQ(kit::FailureOf([&] { RenderFormatted(misuse.first, misuse.second); }),
               FailureCode::kTypeMismatch)
         << misuse.first;
+    // Appended to a line, a write that raises leaves the line as it was.
+    std::string line = "kept";
+    EXPECT_EQ(kit::FailureOf([&] { AppendFormatted(line, misuse.first, misuse.second); }),
+              FailureCode::kTypeMismatch);
+    EXPECT_EQ(line, "kept") << misuse.first;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "output/report_page.h"
 
+#include <algorithm>
+
 #include "output/field_template.h"
 #include "output/text.h"
 
@@ -11,15 +13,27 @@ std::string DateStamp(Console& console) {
 }
 
 void WritePageFooter(Channels& channels, int number) {
-  channels.WritePlain(number, {SpaceText(73), "@vyn"}, true);
-  channels.WritePlain(number, {" pulse <Enter>... ", CharText(1)}, true);
+  static const std::string margin = SpaceText(73);
+  static const std::string pause = CharText(1);
+  channels.WritePlain(number, {margin, "@vyn"}, true);
+  channels.WritePlain(number, {" pulse <Enter>... ", pause}, true);
 }
+
+namespace {
+
+char Shown(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c; }
+
+}  // namespace
 
 std::string ShownName(std::string_view name) {
   std::string shown(name);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
+  std::transform(shown.begin(), shown.end(), shown.begin(), Shown);
+  return shown;
+}
+
+RankName ShownName(const RankName& name) {
+  RankName shown;
+  std::transform(name.begin(), name.end(), shown.begin(), Shown);
   return shown;
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/console.h"
 #include "output/channel.h"
+#include "ranking/rank_table.h"
 
 namespace galdern {
 
@@ -40,6 +41,8 @@ void WritePageFooter(Channels& channels, int number);
 // files (pause, parameters, commands, ANSI sequences) and a caller's terminal on DEL (a
 // destructive backspace), so bytes 0x00 to 0x1F and 0x7F become spaces.
 std::string ShownName(std::string_view name);
+// The same for a ranked user's stored name.
+RankName ShownName(const RankName& name);
 
 // A frame line: left, widths[0] fill bytes, then a joint and widths[i] fill bytes for every
 // further width, then right.

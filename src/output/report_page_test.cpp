@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/test_util.h"
 
 namespace galdern {
@@ -28,8 +30,15 @@ TEST(WritePageFooterTest, MarkLineAndPauseLine) {
 // Every byte a terminal acts on, the first and the last of the control range and DEL; the bytes
 // beside them stay.
 TEST(ShownNameTest, ControlBytesAndDeleteBecomeSpacesOthersStay) {
-  EXPECT_EQ(ShownName(std::string("a\x00\x01\x18\x1A\x1B\x1F b\x7F\x7E\x80\x20\xFF", 14)),
-            std::string("a       b \x7E\x80\x20\xFF"));
+  const std::string stored("a\x00\x01\x18\x1A\x1B\x1F b\x7F\x7E\x80\x20\xFF", 14);
+  const std::string shown("a       b \x7E\x80\x20\xFF");
+  EXPECT_EQ(ShownName(stored), shown);
+  // A ranked name, all 35 bytes of it.
+  RankName name;
+  name.fill('\x7F');
+  std::copy(stored.begin(), stored.end(), name.begin());
+  const RankName rankShown = ShownName(name);
+  EXPECT_EQ(std::string_view(rankShown.data(), rankShown.size()), shown + std::string(21, ' '));
 }
 
 }  // namespace

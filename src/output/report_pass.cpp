@@ -12,7 +12,7 @@ std::string ReportPath(const ReportInputs& inputs, std::string_view fileName) {
 void CheckFieldWidth(const ReportInputs& inputs, std::string_view plainName,
                      std::string_view ansiName, const RankEntry& entry, Category measure,
                      int width) {
-  int shown = static_cast<int>(RenderNumber(entry.Counter(measure), width).size());
+  int shown = RenderedNumberWidth(entry.Counter(measure), width);
   if (shown <= width) return;
   std::string report = ReportPath(inputs, plainName) + " and " + ReportPath(inputs, ansiName);
   inputs.noteWideField({report, entry, measure, shown - width});

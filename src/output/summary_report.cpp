@@ -60,11 +60,32 @@ void WriteHeader(const ReportInputs& inputs, const ReportStyle& style) {
   out.WritePlain(kReportChannel, {ColumnsLine(kLeftTee, kCross, kRightTee)}, true);
 }
 
-void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
+// The templates of a column's rows, made once per pass: a row's name blinks or not.
+struct ColumnTemplates {
+  std::string blinking;
+  std::string plain;
+};
+
+std::array<ColumnTemplates, 3> RowTemplates(const ReportStyle& style) {
   const std::string nameField = Joined({"\\", SpaceText(kShownName - 2), "\\"});
   const std::string v(1, kVertical);
   const std::array<std::string, 3> leads = {Joined({v, " "}), Joined({" ", v, " "}),
                                             Joined({" ", v, " "})};
+  const std::string number = RepeatText(kNumberWidth, '#');
+  std::array<ColumnTemplates, 3> templates;
+  for (std::size_t column = 0; column < templates.size(); ++column) {
+    bool last = column + 1 == templates.size();
+    auto make = [&](std::string_view rowMark) {
+      return Joined({leads[column], style.bold, rowMark, nameField, style.reset, number,
+                     last ? " " : "", last ? v : ""});
+    };
+    templates[column] = {make(style.blink), make("")};
+  }
+  return templates;
+}
+
+void WriteRow(const ReportInputs& inputs, const std::array<ColumnTemplates, 3>& templates,
+              int row) {
   for (std::size_t column = 0; column < kSummaryColumns.size(); ++column) {
     Category category = kSummaryColumns[column];
     const RankEntry& entry = inputs.table.Entry(row, category);
@@ -72,13 +93,11 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
     // Blink is drawn as a bright ground by many terminals: a first place that no user reached
     // would show a bar over nothing.
     bool blinks = row == 1 && entry.IsFilledFor(category);
-    std::string_view rowMark = blinks ? std::string_view(style.blink) : std::string_view();
     bool last = column + 1 == kSummaryColumns.size();
-    std::string fieldTemplate =
-        Joined({leads[column], style.bold, rowMark, nameField, style.reset,
-                RepeatText(kNumberWidth, '#'), last ? " " : "", last ? v : ""});
-    inputs.channels.WriteFormatted(kReportChannel, fieldTemplate,
-                                   {ShownName(entry.Name()), entry.Counter(category)}, last);
+    const RankName name = ShownName(entry.name);
+    inputs.channels.WriteFormatted(
+        kReportChannel, blinks ? templates[column].blinking : templates[column].plain,
+        {std::string_view(name.data(), name.size()), entry.Counter(category)}, last);
   }
 }
 
@@ -87,7 +106,8 @@ void WriteRow(const ReportInputs& inputs, const ReportStyle& style, int row) {
 void WriteSummaryReport(const ReportInputs& inputs, ReportVariant variant) {
   WriteReportFile(inputs, variant, "Inicial.Asc", "Inicial.Ans", [&](const ReportStyle& style) {
     WriteHeader(inputs, style);
-    for (int row = 1; row <= kRankRows; ++row) WriteRow(inputs, style, row);
+    const std::array<ColumnTemplates, 3> templates = RowTemplates(style);
+    for (int row = 1; row <= kRankRows; ++row) WriteRow(inputs, templates, row);
     inputs.channels.WritePlain(kReportChannel, {ColumnsLine(kBottomLeft, kUpTee, kBottomRight)},
                                true);
     WritePageFooter(inputs.channels, kReportChannel);

@@ -1,12 +1,29 @@
 #include "output/text.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 
 namespace galdern {
 namespace {
 
 void Require(bool holds, SourceLocation where) {
   if (!holds) RaiseFailure(FailureCode::kIllegalFunctionCall, where);
+}
+
+// value in at least width positions, the sign's included, filled with zeroes after the sign: as
+// printf's "%0*d" writes it.
+void AppendZeroFilled(std::string& out, int value, int width) {
+  auto magnitude = static_cast<unsigned>(value);
+  if (value < 0) {
+    magnitude = 0u - magnitude;
+    out += '-';
+    --width;
+  }
+  std::array<char, 10> digits;
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+  auto length = static_cast<int>(end - digits.data());
+  if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
+  out.append(digits.data(), end);
 }
 
 }  // namespace
@@ -44,8 +61,12 @@ std::string Joined(std::initializer_list<std::string_view> pieces, SourceLocatio
 
 std::string SystemDateText(Console& console) {
   Date today = console.Today();
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month, today.day, today.year);
+  std::string text;
+  AppendZeroFilled(text, today.month, 2);
+  text += '-';
+  AppendZeroFilled(text, today.day, 2);
+  text += '-';
+  AppendZeroFilled(text, today.year, 4);
   return text;
 }
 

@@ -42,10 +42,16 @@ TEST(TextTest, MisusesAreIllegalFunctionCalls) {
 
 TEST(TextTest, SystemDateTextIsMonthDayYear) {
   kit::TestHost host;
-  host.console.date = {2001, 3, 7};
-  EXPECT_EQ(SystemDateText(host.console), "03-07-2001");
-  host.console.date = {1999, 12, 31};
-  EXPECT_EQ(SystemDateText(host.console), "12-31-1999");
+  // Each piece zero-filled to its width, and wider only where the number needs it.
+  const std::pair<Date, std::string_view> cases[] = {{{2001, 3, 7}, "03-07-2001"},
+                                                     {{1999, 12, 31}, "12-31-1999"},
+                                                     {{999, 10, 9}, "10-09-0999"},
+                                                     {{10000, 1, 1}, "01-01-10000"},
+                                                     {{-5, 1, 1}, "01-01--005"}};
+  for (const auto& [date, text] : cases) {
+    host.console.date = date;
+    EXPECT_EQ(SystemDateText(host.console), text) << date.year;
+  }
 }
 
 }  // namespace

@@ -31,9 +31,12 @@ struct RankedUser {
   Counters counters{};
 };
 
+// A ranked user's name as stored: its first 35 bytes, filled up with spaces.
+using RankName = std::array<char, kRankNameSize>;
+
 // One slot of a column. An untouched slot is all zero, its Name included (35 bytes of 0).
 struct RankEntry {
-  std::array<char, kRankNameSize> name{};
+  RankName name{};
   Counters counters{};
 
   std::string_view Name() const { return {name.data(), name.size()}; }
