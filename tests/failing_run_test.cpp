@@ -314,8 +314,9 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
       {"the user file may not be read",
        "-P users.bbs -e trace=openat -e inject=openat:error=EACCES", 1, missing,
        opening + "Permission denied"},
-      {"the user file is not there", "-P users.bbs -e trace=openat -e inject=openat:error=ENOENT",
-       1, missing, opening + "No such file or directory"},
+      {"the user file is not there",
+       "-P users.bbs -e trace=openat,%%stat -e inject=openat,%%stat:error=ENOENT", 1, missing,
+       opening + "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -12,19 +12,26 @@
 namespace galdern::e2e {
 namespace {
 
-// The O_PATH opens of the run, as strace shows them: the name opened and its flags.
-std::vector<std::pair<std::string, std::string>> PathOpens(const std::string& trace) {
-  std::vector<std::pair<std::string, std::string>> opens;
+// The steps of the run's walks, as strace shows them: each O_PATH open of a part and each look
+// at a name's last entry (a stat that follows no link), with the name and the call's flags.
+std::vector<std::pair<std::string, std::string>> WalkSteps(const std::string& trace) {
+  std::vector<std::pair<std::string, std::string>> steps;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("openat(") || line.find("O_PATH") == std::string::npos) continue;
+    bool open = line.starts_with("openat(") && line.find("O_PATH") != std::string::npos;
+    // newfstatat here, statx or fstatat64 where a 32-bit C library or an emulator asks.
+    std::size_t call = line.find('(');
+    bool look = call != std::string::npos &&
+                line.substr(0, call).find("stat") != std::string::npos &&
+                line.find("AT_SYMLINK_NOFOLLOW") != std::string::npos;
+    if (!open && !look) continue;
     std::size_t first = line.find('"'), second = line.find('"', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    std::size_t flags = second + 3;
-    opens.emplace_back(line.substr(first + 1, second - first - 1),
-                       line.substr(flags, line.find(')', flags) - flags));
+    std::size_t end = line.rfind(')');
+    if (first == std::string::npos || second == std::string::npos || end < second) continue;
+    std::size_t flags = open ? second + 3 : line.rfind(", ", end) + 2;
+    steps.emplace_back(line.substr(first + 1, second - first - 1), line.substr(flags, end - flags));
   }
-  return opens;
+  return steps;
 }
 
 // A report folder or user folder on a share mounted on first use (x-systemd.automount, autofs)
@@ -39,14 +46,15 @@ TEST(WalkCallsTest, EachPartBeforeTheLastIsAskedForAsADirectory) {
   const std::string web = dir.path().string() + "/web/TXT/";  // absolute, in another case
   LayOut(dir, {web, "MSG\\", "Mi BBS"}, kit::GoldenUsers(), "Msg/users.bbs");
   const std::string trace = dir.path().string() + ".trace";
-  RunResult run = RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)});
+  RunResult run =
+      RunGaldern(dir, {.shell = Traced("-e trace=openat,%%stat -e signal=none", trace)});
   EXPECT_EQ(run.status, 0) << run.errors;
   std::set<std::string> directories = {"Web", "Txt", "Msg", "web", "TXT", "MSG"};
   for (const fs::path& part : dir.path()) {
     if (part != "/") directories.insert(part.string());
   }
   std::set<std::string> seen;
-  for (const auto& [name, flags] : PathOpens(kit::ReadFile(trace))) {
+  for (const auto& [name, flags] : WalkSteps(kit::ReadFile(trace))) {
     if (directories.contains(name)) {
       seen.insert(name);
       EXPECT_THAT(flags, ::testing::HasSubstr("O_DIRECTORY")) << name;
@@ -79,7 +87,7 @@ TEST(WalkCallsTest, AFolderALinkLeadsToOnTheWayIsAskedForAsADirectory) {
   RunResult run = RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)});
   EXPECT_EQ(run.status, 0) << run.errors;
   std::set<std::string> seen;
-  for (const auto& [name, flags] : PathOpens(kit::ReadFile(trace))) {
+  for (const auto& [name, flags] : WalkSteps(kit::ReadFile(trace))) {
     if (name == "WebDir" || name == "MsgBase") {
       seen.insert(name);
       EXPECT_THAT(flags, ::testing::HasSubstr("O_DIRECTORY")) << name;
@@ -93,8 +101,9 @@ TEST(WalkCallsTest, AFolderALinkLeadsToOnTheWayIsAskedForAsADirectory) {
 }
 
 // The last open of a file the walk checked is refused with ELOOP, as when a link was swapped in
-// for it at that moment: the walk is made again, and the night is complete. EAGAIN there is a
-// file server's lease being given back: asked again, and the night is complete too. The call is
+// for it at that moment, or ENOENT, as when it was replaced: the walk is made again, and the
+// night is complete. EAGAIN there is a file server's lease being given back: asked again, and
+// the night is complete too. The call is
 // found in a first traced run, and refused in a second.
 TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
   SKIP_UNDER_WINE();
@@ -111,7 +120,7 @@ TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
     ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there: the same calls each run
     const int last = LastTracedCall(dir, "openat", std::string("\"") + c.file + "\", " + c.flags);
     ASSERT_GT(last, 0) << "no last open of " << c.file;
-    for (const char* error : {"ELOOP", "EAGAIN"}) {
+    for (const char* error : {"ELOOP", "ENOENT", "EAGAIN"}) {
       SCOPED_TRACE(error);
       RunResult run = RunGaldern(
           dir, {.shell = Traced("-e trace=openat -e signal=none -e inject=openat:error=" +

@@ -1,11 +1,12 @@
 #include "host/posix_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -60,29 +61,40 @@ Walked Failed(WalkFault fault, int error, std::string words = {}) {
 Walked Failed(int error) { return Failed(WalkFault::kSystem, error); }
 Walked Refused(std::string words) { return Failed(WalkFault::kRefused, EACCES, std::move(words)); }
 
+// An entry as getdents64 hands it over.
+struct LinuxDirent64 {
+  std::uint64_t d_ino;
+  std::int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];  // as long as d_reclen leaves room for, ended by a 0 byte
+};
+
 // The entries of the directory that dir holds that match part without regard to letter case, in
 // byte order; error is the errno of a directory that could not be read to its end.
 std::vector<std::string> MatchingEntries(int dir, std::string_view part, int& error) {
   std::vector<std::string> found;
   error = 0;
   Fd listed(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* entries = listed ? fdopendir(listed.get()) : nullptr;
-  if (entries == nullptr) {
+  if (!listed) {
     if (errno != ENOENT && errno != ENOTDIR) error = errno;
     return found;
   }
-  listed.Release();
+  // Read straight into a buffer of the walk's own: a directory stream would cost a heap block
+  // of 32 KB and three more calls to the system for each listing.
+  alignas(8) char buffer[8192];
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(entries);
-    if (entry == nullptr) {
-      error = errno;
-      break;
+    long got = syscall(SYS_getdents64, listed.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+      std::string_view candidate = entry->d_name;
+      if (dos_names::SameDosName(candidate, part)) found.emplace_back(candidate);
+      at += entry->d_reclen;
     }
-    std::string_view candidate = entry->d_name;
-    if (dos_names::SameDosName(candidate, part)) found.emplace_back(candidate);
   }
-  closedir(entries);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -179,6 +191,19 @@ std::string WithRest(std::string shown, const std::vector<std::string_view>& par
   return shown;
 }
 
+// Looks at found.entry in dir: a directory on the way is held open (O_PATH), for the next part;
+// the name's last entry is only looked at, since the open that follows makes sure that it finds
+// the same file. present tells whether it is there, error why not.
+void LookUp(int dir, bool directory, Walked& found) {
+  if (directory) {
+    found.file = OpenEntry(dir, found.entry, true);
+    found.present = found.file && fstat(found.file.get(), &found.info) == 0;
+  } else {
+    found.present = fstatat(dir, found.entry.c_str(), &found.info, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  found.error = found.present ? 0 : errno;
+}
+
 // Looks for part in dir: by its exact name, else by listing dir (a name of the BBS's only), which
 // findNamesakes asks for anyway; the namesakes noted, each path beneath at. The answer's entry
 // is the part's spelling there and its file the entry, when it is there (else error, the errno
@@ -187,8 +212,7 @@ Walked FindPart(int dir, std::string_view part, bool directory, bool dos, Trail&
                 const std::string& at) {
   Walked found;
   found.entry = part;
-  found.file = OpenEntry(dir, found.entry, directory);
-  found.error = found.file ? 0 : errno;
+  LookUp(dir, directory, found);
   bool exact = found.error != ENOENT;
   if (!dos || part == "." || part == ".." || (exact && !trail.findNamesakes)) return found;
   int listError = 0;
@@ -200,8 +224,7 @@ Walked FindPart(int dir, std::string_view part, bool directory, bool dos, Trail&
   }
   if (!exact && !matches.empty()) {
     found.entry = matches.front();
-    found.file = OpenEntry(dir, found.entry, directory);
-    found.error = found.file ? 0 : errno;
+    LookUp(dir, directory, found);
   }
   if (trail.findNamesakes && matches.size() > 1) {
     NameChoice choice{at + found.entry, {}, directory};
@@ -245,15 +268,19 @@ Walked Locate(int base, Name name, Trail& trail, std::string shown, bool final) 
       return found;
     }
     if (!itself) shown += found.entry;
-    Fd entry = std::move(found.file);
-    if (!entry) {
+    if (!found.present) {
       if (!last || found.error != ENOENT) return fail(Failed(found.error));
       here.entry = std::move(found.entry);
       here.path = shown;
       return here;
     }
-    struct stat info;
-    if (fstat(entry.get(), &info) != 0) return fail(Failed(errno));
+    Fd entry = std::move(found.file);
+    struct stat info = found.info;
+    if (S_ISLNK(info.st_mode) && !entry) {
+      // A link is read through a descriptor of its own, and what that holds is judged.
+      entry = OpenEntry(here.Folder(), found.entry, false);
+      if (!entry || fstat(entry.get(), &info) != 0) return fail(Failed(errno));
+    }
     if (S_ISLNK(info.st_mode)) {
       Walked target = FollowLink(here.Folder(), entry, info, last, final, trail, shown);
       if (target.fault != WalkFault::kNone && target.fault != WalkFault::kDangling) {

@@ -33,7 +33,8 @@ struct Walked {
   int error = 0;
   std::string words;  // for kRefused: why (else the system's words for error tell it)
   bool present = false;
-  // The open file; with O_PATH, or for what regularOnly does not open, the entry itself.
+  // The open file. Empty with O_PATH and for what regularOnly does not open, whose entry was
+  // only looked at; a directory named as one ("TXT/") is held with O_PATH.
   Fd file;
   struct stat info = {};  // of the entry, when present
   // The name as the walk found it, for the system and a diagnostic: "/" between the parts, each
