@@ -1,15 +1,18 @@
-// make_users RECORDS DIRECTORY: a BBS directory with a Config.Ra and a users.bbs of RECORDS
-// records of believable, varied users, for the benchmark.
+// make_users RECORDS DIRECTORY [rising]: a BBS directory with a Config.Ra and a users.bbs of
+// RECORDS records of believable, varied users, for the benchmark; with "rising", the worst input
+// instead: every counter rises with the record, so that each user enters every column at its top.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "testing/fixture.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_users RECORDS DIRECTORY\n");
+  bool rising = argc == 4 && std::string_view(argv[3]) == "rising";
+  if (argc != 3 && !rising) {
+    std::fprintf(stderr, "usage: make_users RECORDS DIRECTORY [rising]\n");
     return 2;
   }
   long records = std::strtol(argv[1], nullptr, 10);
@@ -25,6 +28,11 @@ int main(int argc, char** argv) {
     user.uploadKb = activity(random) * 30;
     user.downloadKb = activity(random) * 90;
     user.messages = static_cast<std::uint16_t>(activity(random) / 2);
+    if (rising) {
+      auto value = static_cast<std::int32_t>(r + 1);
+      user.calls = user.uploads = user.downloads = user.uploadKb = user.downloadKb = value;
+      user.messages = static_cast<std::uint16_t>(value);
+    }
     users.push_back(user);
   }
   galdern::kit::BbsLayout layout;

@@ -1,6 +1,7 @@
 // Random user files against the simple model of the top-ten tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "input/user_file.h"
@@ -26,17 +27,30 @@ std::int32_t RandomValue(std::mt19937& random) {
 
 std::string RandomUserFile(std::mt19937& random) {
   int records = std::uniform_int_distribution<int>(0, 300)(random);
+  // Each column's counters are random, rise with the record (every user enters that column) or
+  // fall (none after the tenth does): users enter some columns and leave others.
+  enum Trend { kRandom, kRising, kFalling };
+  std::array<Trend, kCategoryCount> trends{};
+  if (random() % 2 == 0) {
+    for (Trend& trend : trends) trend = static_cast<Trend>(random() % 3);
+  }
   std::vector<kit::UserFixture> users;
   for (int r = 0; r < records; ++r) {
     kit::UserFixture user;
     user.name = std::string("u").append(std::to_string(r));
     if (random() % 8 == 0) user.countByte = 0;  // skipped
-    user.calls = RandomValue(random);
-    user.uploads = RandomValue(random);
-    user.downloads = RandomValue(random);
-    user.uploadKb = RandomValue(random);
-    user.downloadKb = RandomValue(random);
-    user.messages = static_cast<std::uint16_t>(RandomValue(random));
+    std::array<std::int32_t, kCategoryCount> value;
+    for (std::size_t c = 0; c < value.size(); ++c) {
+      value[c] = trends[c] == kRising    ? r + 1
+                 : trends[c] == kFalling ? records - r
+                                         : RandomValue(random);
+    }
+    user.calls = value[0];
+    user.uploads = value[1];
+    user.downloads = value[2];
+    user.uploadKb = value[3];
+    user.downloadKb = value[4];
+    user.messages = static_cast<std::uint16_t>(value[5]);
     users.push_back(user);
   }
   std::string file = kit::EncodeUserFile(users);

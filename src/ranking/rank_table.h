@@ -46,27 +46,41 @@ struct RankEntry {
   bool IsFilledFor(Category category) const { return Counter(category) != 0; }
 };
 
+// Each column holds its rows as places in one store of entries, so that a user who enters a
+// column moves a byte and a counter per row below, not a whole entry; a user's name and counters
+// are stored once, however many columns it enters.
 class RankTable {
  public:
+  using Slot = std::uint8_t;  // a place in the store
+
   // row counts from 1, the best.
   const RankEntry& Entry(int row, Category category) const {
-    return columns_[IndexOf(category)][static_cast<std::size_t>(row - 1)];
+    return entries_[rows_[IndexOf(category)][static_cast<std::size_t>(row - 1)]];
   }
-  RankEntry& Entry(int row, Category category) {
-    return columns_[IndexOf(category)][static_cast<std::size_t>(row - 1)];
+  // The ranked counter of the entry at row: Entry(row, category).Counter(category).
+  std::int32_t Value(int row, Category category) const {
+    return values_[IndexOf(category)][static_cast<std::size_t>(row - 1)];
   }
 
+  // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters.
+  Slot Store(const RankedUser& user);
+  // Opens row of the category's column (the entries below move down one, row 10 is lost) and
+  // puts the stored entry there.
+  void InsertEntry(Category category, int row, Slot user);
+
  private:
-  std::array<std::array<RankEntry, kRankRows>, kCategoryCount> columns_{};
+  // Place 0 is the untouched entry, all zero; the other places are each used by as many rows as
+  // references_ counts. Sixty rows leave at least one of the 61 others free for a new user.
+  static constexpr std::size_t kPlaces = 2 + kCategoryCount * kRankRows;
+  std::array<RankEntry, kPlaces> entries_{};
+  std::array<std::uint8_t, kPlaces> references_{};
+  std::array<std::array<Slot, kRankRows>, kCategoryCount> rows_{};
+  std::array<std::array<std::int32_t, kRankRows>, kCategoryCount> values_{};
 };
 
 // Offers the user to all six columns. A column takes the user at the first row whose counter
 // is strictly less than the user's value, so ties keep file order and values of 0 or below
 // never enter.
 void RankUser(RankTable& table, const RankedUser& user);
-
-// Opens row of the category's column (the entries below move down one, row 10 is lost) and
-// writes the user there.
-void InsertEntry(RankTable& table, Category category, int row, const RankedUser& user);
 
 }  // namespace galdern

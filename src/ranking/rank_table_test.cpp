@@ -92,10 +92,10 @@ TEST(InsertEntryTest, OpensTheRowAndLosesRowTen) {
   RankTable table;
   for (int i = 1; i <= 10; ++i)
     RankUser(table, UserWith(std::to_string(i), Category::kCalls, 11 - i));
-  InsertEntry(table, Category::kCalls, 10, UserWith("last", Category::kCalls, 1));
+  table.InsertEntry(Category::kCalls, 10, table.Store(UserWith("last", Category::kCalls, 1)));
   EXPECT_EQ(Column(table, Category::kCalls)[8].first, "9");
   EXPECT_EQ(Column(table, Category::kCalls)[9].first, "last");
-  InsertEntry(table, Category::kCalls, 1, UserWith("first", Category::kCalls, 50));
+  table.InsertEntry(Category::kCalls, 1, table.Store(UserWith("first", Category::kCalls, 50)));
   Rows column = Column(table, Category::kCalls);
   EXPECT_EQ(column[0].first, "first");
   EXPECT_EQ(column[1].first, "1");
