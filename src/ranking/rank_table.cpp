@@ -29,10 +29,7 @@ void RankUser(RankTable& table, const RankedUser& user) {
 }
 
 RankTable::Slot RankTable::Store(const RankedUser& user) {
-  // A place no row uses: one that was never used, lost from every column, or stored for a user
-  // who entered none.
-  auto unused = std::find(references_.begin() + 1, references_.end(), 0);
-  auto slot = static_cast<Slot>(unused - references_.begin());
+  Slot slot = free_[--freeCount_];
   entries_[slot].name = StoreFixed(user.name);
   entries_[slot].counters = user.counters;
   return slot;
@@ -42,12 +39,23 @@ void RankTable::InsertEntry(Category category, int row, Slot user) {
   std::size_t column = IndexOf(category);
   auto& rows = rows_[column];
   auto& values = values_[column];
+  std::size_t& head = heads_[column];
+  std::size_t lost = RingIndex(kRankRows, category);
+  if (Slot gone = rows[lost]; gone != 0 && --references_[gone] == 0) free_[freeCount_++] = gone;
+  auto move = [&](std::size_t to, std::size_t from) {
+    rows[to % kRing] = rows[from % kRing];
+    values[to % kRing] = values[from % kRing];
+  };
   auto at = static_cast<std::size_t>(row - 1);
-  if (Slot lost = rows[kRankRows - 1]; lost != 0) --references_[lost];
-  std::copy_backward(rows.begin() + at, rows.end() - 1, rows.end());
-  std::copy_backward(values.begin() + at, values.end() - 1, values.end());
-  rows[at] = user;
-  values[at] = entries_[user].counters[column];
+  if (at < kRankRows - 1 - at) {
+    // The head moves back one, and the rows above move up one: row 10 is behind row 10 then.
+    head = (head + kRing - 1) % kRing;
+    for (std::size_t r = 0; r < at; ++r) move(head + r, head + r + 1);
+  } else {
+    for (std::size_t r = kRankRows - 1; r > at; --r) move(head + r, head + r - 1);
+  }
+  rows[(head + at) % kRing] = user;
+  values[(head + at) % kRing] = entries_[user].counters[column];
   ++references_[user];
 }
 

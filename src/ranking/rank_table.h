@@ -46,36 +46,56 @@ struct RankEntry {
   bool IsFilledFor(Category category) const { return Counter(category) != 0; }
 };
 
-// Each column holds its rows as places in one store of entries, so that a user who enters a
-// column moves a byte and a counter per row below, not a whole entry; a user's name and counters
-// are stored once, however many columns it enters.
+// Each column holds its rows as places in one store of entries, with the ranked counters beside
+// them, in a ring: a user who enters a column moves the places above or below its row, whichever
+// are fewer, and none at all at the top or the bottom. A user's name and counters are stored
+// once, however many columns it enters.
 class RankTable {
  public:
   using Slot = std::uint8_t;  // a place in the store
 
   // row counts from 1, the best.
   const RankEntry& Entry(int row, Category category) const {
-    return entries_[rows_[IndexOf(category)][static_cast<std::size_t>(row - 1)]];
+    return entries_[rows_[IndexOf(category)][RingIndex(row, category)]];
   }
   // The ranked counter of the entry at row: Entry(row, category).Counter(category).
   std::int32_t Value(int row, Category category) const {
-    return values_[IndexOf(category)][static_cast<std::size_t>(row - 1)];
+    return values_[IndexOf(category)][RingIndex(row, category)];
   }
 
-  // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters.
+  // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters; it is
+  // put in at least one of them before the next user is stored.
   Slot Store(const RankedUser& user);
   // Opens row of the category's column (the entries below move down one, row 10 is lost) and
   // puts the stored entry there.
   void InsertEntry(Category category, int row, Slot user);
 
  private:
-  // Place 0 is the untouched entry, all zero; the other places are each used by as many rows as
-  // references_ counts. Sixty rows leave at least one of the 61 others free for a new user.
+  // Ten rows in a ring of sixteen places: row 1 at the column's head, the six behind row 10
+  // unused.
+  static constexpr std::size_t kRing = 16;
+  template <typename T>
+  using Ring = std::array<std::array<T, kRing>, kCategoryCount>;
+  std::size_t RingIndex(int row, Category category) const {
+    return (heads_[IndexOf(category)] + static_cast<std::size_t>(row - 1)) % kRing;
+  }
+
+  // Place 0 is the untouched entry, all zero; every other place is used by as many rows as
+  // references_ counts, and is free at 0. Sixty rows and a user being stored use at most 61.
   static constexpr std::size_t kPlaces = 2 + kCategoryCount * kRankRows;
   std::array<RankEntry, kPlaces> entries_{};
   std::array<std::uint8_t, kPlaces> references_{};
-  std::array<std::array<Slot, kRankRows>, kCategoryCount> rows_{};
-  std::array<std::array<std::int32_t, kRankRows>, kCategoryCount> values_{};
+  std::array<Slot, kPlaces> free_ = FreePlaces();
+  std::size_t freeCount_ = kPlaces - 1;
+  Ring<Slot> rows_{};
+  Ring<std::int32_t> values_{};
+  std::array<std::size_t, kCategoryCount> heads_{};
+
+  static constexpr std::array<Slot, kPlaces> FreePlaces() {
+    std::array<Slot, kPlaces> places{};
+    for (std::size_t i = 1; i < kPlaces; ++i) places[i - 1] = static_cast<Slot>(i);
+    return places;
+  }
 };
 
 // Offers the user to all six columns. A column takes the user at the first row whose counter
