@@ -2,11 +2,15 @@
 // It says where each report would go, and leaves the disk as it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "testing/e2e_util.h"
 #include "testing/lock_holder.h"
@@ -307,6 +311,61 @@ TEST(DryRunTest, ALocksPidIsNamedOnlyWhileItHasTheFileOpen) {
   EXPECT_EQ(run.errors,
             "galdern: Ranking.Asc: locked by another program now; the night would wait 10 "
             "seconds for it\n");
+}
+
+// On a busy machine other programs take and let go of locks all the time (a BBS's nodes, a file
+// server). The kernel hands its table of locks over a page at a time and finds its place again
+// by counting entries: a lock let go of between two pages must not hide one held all along, and
+// every dry run meets the report's lock.
+TEST(DryRunTest, ALockHeldAllAlongIsSeenWhileOtherLocksComeAndGo) {
+  SKIP_UNDER_WINE();
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  dir.Write("Ranking.Asc", "yesterday");
+  fs::create_directory(dir / "busy");
+  // The report's lock is in the kernel's list of the last processor, which the table shows last.
+  kit::Holder report(
+      "the report's lock",
+      [&] {
+        cpu_set_t last;
+        CPU_ZERO(&last);
+        CPU_SET(static_cast<int>(std::thread::hardware_concurrency()) - 1, &last);
+        sched_setaffinity(0, sizeof last, &last);
+        return kit::TakeLock(dir / "Ranking.Asc", 0, 0, kit::LockKind::kFlock);
+      },
+      [] {
+        for (;;) pause();
+      });
+  ASSERT_TRUE(report.held());
+  // Neighbours on the other processors, each taking a hundred locks and letting go of them all,
+  // without end.
+  std::vector<std::unique_ptr<kit::Holder>> neighbours;
+  for (int n = 0; n < 4; ++n) {
+    auto files = std::make_shared<std::vector<int>>();
+    neighbours.push_back(std::make_unique<kit::Holder>(
+        "a busy neighbour",
+        [&dir, n, files] {
+          for (int i = 0; i < 100; ++i) {
+            fs::path file = dir / "busy" / (std::to_string(n) + "-" + std::to_string(i));
+            int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0) return false;
+            files->push_back(fd);
+          }
+          return true;
+        },
+        [files] {
+          for (;;) {
+            for (int fd : *files) flock(fd, LOCK_EX);
+            for (int fd : *files) flock(fd, LOCK_UN);
+          }
+        }));
+    ASSERT_TRUE(neighbours.back()->held());
+  }
+  for (int run = 0; run < 100; ++run) {
+    RunResult dry = DryRun(dir);
+    ASSERT_EQ(dry.status, 2) << "dry run " << run << ": " << dry.errors;
+    EXPECT_THAT(dry.errors, HasSubstr("Ranking.Asc: locked by another program"));
+  }
 }
 
 // The words beside it are named as ignored; the run is still a dry one.

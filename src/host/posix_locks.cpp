@@ -16,6 +16,7 @@
 
 #include "host/host_errors.h"
 #include "host/patience.h"
+#include "host/posix_fd.h"
 #include "host/posix_interrupter.h"
 #include "host/posix_processes.h"
 
@@ -140,6 +141,55 @@ bool LockFile(int fd, bool exclusive, const LockWait& wait) {
 
 namespace {
 
+// The kernel's table of locks as a text; whole tells whether it was read as it was at one
+// moment. The kernel hands the table over a page at a time and finds its place again by
+// counting entries: where other programs let go of locks between two pages, entries of the next
+// pages drop out of that reading, all of them where the table is shorter by then. Only a first
+// page with room left for more entries is the whole table.
+std::string ReadLockTable(bool& whole) {
+  std::string text;
+  whole = false;
+  Fd table(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+  if (!table) return text;
+  char chunk[16384];
+  int pieces = 0;
+  for (;;) {
+    ssize_t got = read(table.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return text;
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    ++pieces;
+  }
+  constexpr std::size_t kLongestEntry = 200;
+  whole =
+      pieces <= 1 && text.size() + kLongestEntry <= static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return text;
+}
+
+// The pids of the locks of the file (device:inode as the table names it) in a reading of the
+// table.
+std::vector<pid_t> LocksIn(const std::string& table, const char* device) {
+  std::vector<pid_t> locks;
+  for (std::size_t start = 0; start < table.size();) {
+    std::size_t end = std::min(table.find('\n', start), table.size());
+    std::string line = table.substr(start, end - start);
+    start = end + 1;
+    char kind[16], mode[16], access[16], file[64];
+    long pid = 0;
+    if (line.find("->") != std::string::npos) continue;
+    if (std::sscanf(line.c_str(), "%*d: %15s %15s %15s %ld %63s", kind, mode, access, &pid, file) !=
+        5) {
+      continue;
+    }
+    bool lease = std::strcmp(kind, "LEASE") == 0 || std::strcmp(kind, "DELEG") == 0;
+    if (!lease && pid != getpid() && std::strcmp(file, device) == 0) {
+      locks.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  return locks;
+}
+
 // The processes whose locks of the file info describes are in the kernel's table of locks
 // (/proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"), in its order: each lock's
 // pid, -1 for one that names no process (an open-file-description lock). Waiters ("1: -> POSIX
@@ -149,23 +199,15 @@ std::vector<pid_t> LocksInTable(const struct stat& info) {
   char device[64];
   std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
+  // A table of several pages is read again while the file's lock is not in it: a lock held all
+  // along is in most readings however busy the machine is, and none is made up.
+  constexpr int kReadings = 32;
   std::vector<pid_t> locks;
-  std::FILE* table = std::fopen("/proc/locks", "re");
-  if (table == nullptr) return locks;
-  char line[256];
-  while (std::fgets(line, sizeof line, table) != nullptr) {
-    char kind[16], mode[16], access[16], file[64];
-    long pid = 0;
-    if (std::strstr(line, "->") != nullptr) continue;
-    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %63s", kind, mode, access, &pid, file) != 5) {
-      continue;
-    }
-    bool lease = std::strcmp(kind, "LEASE") == 0 || std::strcmp(kind, "DELEG") == 0;
-    if (!lease && pid != getpid() && std::strcmp(file, device) == 0) {
-      locks.push_back(static_cast<pid_t>(pid));
-    }
+  for (int reading = 0; reading < kReadings && locks.empty(); ++reading) {
+    bool whole = false;
+    locks = LocksIn(ReadLockTable(whole), device);
+    if (whole) break;
   }
-  std::fclose(table);
   return locks;
 }
 
