@@ -64,32 +64,33 @@ void Channels::CloseAllChannels(SourceLocation where) {
 
 void Channels::WritePlain(int number, std::initializer_list<std::string_view> items, bool endsLine,
                           SourceLocation where) {
+  Channel& channel = Find(number, where);
   // A disk file takes the items straight into its buffer; the console, a line at a time.
-  if (Find(number, where).file) {
-    for (std::string_view item : items) Emit(number, item, where);
-    if (endsLine) Emit(number, kLineEnd, where);
+  if (channel.file) {
+    for (std::string_view item : items) Emit(number, channel, item, where);
+    if (endsLine) Emit(number, channel, kLineEnd, where);
     return;
   }
   line_.clear();
   for (std::string_view item : items) line_ += item;
   if (endsLine) line_ += kLineEnd;
-  Emit(number, line_, where);
+  Emit(number, channel, line_, where);
 }
 
 void Channels::WriteFormatted(int number, std::string_view fieldTemplate,
                               std::initializer_list<PrintItem> items, bool endsLine,
                               SourceLocation where) {
-  Find(number, where);
+  Channel& channel = Find(number, where);
   line_.clear();
   AppendFormatted(line_, fieldTemplate, {items.begin(), items.size()}, where);
   if (endsLine) line_ += kLineEnd;
-  Emit(number, line_, where);
+  Emit(number, channel, line_, where);
 }
 
 void Channels::WriteText(int number, std::string_view text, SourceLocation where) {
   Channel& channel = Find(number, where);
   if (channel.file) {
-    Emit(number, text, where);
+    Emit(number, channel, text, where);
   } else {
     console_.WriteText(ConsoleBytes(text));
   }
@@ -101,8 +102,7 @@ Channels::Channel& Channels::Find(int number, SourceLocation where) {
   return it->second;
 }
 
-void Channels::Emit(int number, std::string_view bytes, SourceLocation where) {
-  Channel& channel = Find(number, where);
+void Channels::Emit(int number, Channel& channel, std::string_view bytes, SourceLocation where) {
   if (!channel.file) {
     console_.Write(ConsoleBytes(bytes));
     return;

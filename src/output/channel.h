@@ -69,7 +69,8 @@ class Channels {
   };
 
   Channel& Find(int number, SourceLocation where);
-  void Emit(int number, std::string_view bytes, SourceLocation where);
+  // Puts bytes into the buffer of channel, open as number, writing it out as it fills.
+  void Emit(int number, Channel& channel, std::string_view bytes, SourceLocation where);
   // Hands the buffer to the file, which is emptied first at the first write-out. False when
   // the disk took fewer bytes than handed over: it is full, and the caller closes the channel.
   [[nodiscard]] bool WriteOut(Channel& channel, SourceLocation where);
