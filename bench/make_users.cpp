@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     }
     users.push_back(user);
   }
+  // A BBS's own Config.Ra names the BBS; the reports go beside it.
   galdern::kit::BbsLayout layout;
+  layout.config.bbsName = "Mi BBS";
   galdern::kit::WriteBbs(argv[2], layout, users);
   return 0;
 }
