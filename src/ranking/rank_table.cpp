@@ -6,11 +6,11 @@
 namespace galdern {
 namespace {
 
-std::array<char, kRankNameSize> StoreFixed(std::string_view text) {
-  std::array<char, kRankNameSize> field;
-  field.fill(' ');
-  std::copy_n(text.begin(), std::min(text.size(), field.size()), field.begin());
-  return field;
+// The first bytes of text in field, filled up with spaces.
+void StoreFixed(std::string_view text, RankName& field) {
+  std::size_t kept = std::min(text.size(), field.size());
+  std::copy_n(text.begin(), kept, field.begin());
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(kept), field.end(), ' ');
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ void RankUser(RankTable& table, const RankedUser& user) {
   for (Category category : kCategories) {
     std::int32_t value = user.counters[IndexOf(category)];
     // The column never increases downwards: a value not above row 10 goes nowhere.
-    if (value <= table.Value(kRankRows, category)) continue;
+    if (value <= table.Lowest(category)) continue;
     int row = 1;
     while (table.Value(row, category) >= value) ++row;  // row 10 is below value
     if (!stored) stored = table.Store(user);
@@ -30,7 +30,7 @@ void RankUser(RankTable& table, const RankedUser& user) {
 
 RankTable::Slot RankTable::Store(const RankedUser& user) {
   Slot slot = free_[--freeCount_];
-  entries_[slot].name = StoreFixed(user.name);
+  StoreFixed(user.name, entries_[slot].name);
   entries_[slot].counters = user.counters;
   return slot;
 }
@@ -39,9 +39,9 @@ void RankTable::InsertEntry(Category category, int row, Slot user) {
   std::size_t column = IndexOf(category);
   auto& rows = rows_[column];
   auto& values = values_[column];
-  std::size_t& head = heads_[column];
-  std::size_t lost = RingIndex(kRankRows, category);
-  if (Slot gone = rows[lost]; gone != 0 && --references_[gone] == 0) free_[freeCount_++] = gone;
+  std::size_t head = heads_[column];
+  Slot gone = rows[(head + kRankRows - 1) % kRing];
+  if (gone != 0 && --references_[gone] == 0) free_[freeCount_++] = gone;
   auto move = [&](std::size_t to, std::size_t from) {
     rows[to % kRing] = rows[from % kRing];
     values[to % kRing] = values[from % kRing];
@@ -57,6 +57,8 @@ void RankTable::InsertEntry(Category category, int row, Slot user) {
   rows[(head + at) % kRing] = user;
   values[(head + at) % kRing] = entries_[user].counters[column];
   ++references_[user];
+  heads_[column] = head;
+  lowest_[column] = values[(head + kRankRows - 1) % kRing];
 }
 
 }  // namespace galdern

@@ -63,6 +63,9 @@ class RankTable {
     return values_[IndexOf(category)][RingIndex(row, category)];
   }
 
+  // Value(10, category), which a user's counter must pass to enter the column.
+  std::int32_t Lowest(Category category) const { return lowest_[IndexOf(category)]; }
+
   // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters; it is
   // put in at least one of them before the next user is stored.
   Slot Store(const RankedUser& user);
@@ -90,6 +93,7 @@ class RankTable {
   Ring<Slot> rows_{};
   Ring<std::int32_t> values_{};
   std::array<std::size_t, kCategoryCount> heads_{};
+  std::array<std::int32_t, kCategoryCount> lowest_{};
 
   static constexpr std::array<Slot, kPlaces> FreePlaces() {
     std::array<Slot, kPlaces> places{};
