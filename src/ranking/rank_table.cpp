@@ -16,6 +16,7 @@ void StoreFixed(std::string_view text, RankName& field) {
 }  // namespace
 
 void RankUser(RankTable& table, const RankedUser& user) {
+  if (!table.EntersAny(user.counters)) return;
   std::optional<RankTable::Slot> stored;  // at the first column the user enters
   for (Category category : kCategories) {
     std::int32_t value = user.counters[IndexOf(category)];

@@ -65,6 +65,13 @@ class RankTable {
 
   // Value(10, category), which a user's counter must pass to enter the column.
   std::int32_t Lowest(Category category) const { return lowest_[IndexOf(category)]; }
+  // Whether any of the counters passes its column's Lowest: all six compared at once, since
+  // most users of a large BBS enter no column.
+  bool EntersAny(const Counters& counters) const {
+    int passes = 0;
+    for (std::size_t i = 0; i < kCategoryCount; ++i) passes |= counters[i] > lowest_[i];
+    return passes != 0;
+  }
 
   // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters; it is
   // put in at least one of them before the next user is stored.
