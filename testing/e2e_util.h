@@ -464,6 +464,16 @@ inline std::string WaitForLocksOn(const fs::path& file, int count) {
                    std::to_string(count) + " locks on " + file.filename().string());
 }
 
+// A shell command that waits until one reading of the kernel's table of locks lists at least
+// `count` locks on `file`, and keeps that reading's lines of it in `into` (a name in the shell's
+// directory). A single reading may miss a lock: the kernel hands the table over a page at a time,
+// and entries drop out of a reading where other programs let go of theirs meanwhile.
+inline std::string ListLocksOn(const fs::path& file, int count, const std::string& into) {
+  return WaitUntil("{ grep '" + LockTableName(file) + "' /proc/locks > " + into +
+                       "; [ \"$(wc -l < " + into + ")\" -ge " + std::to_string(count) + " ]; }",
+                   std::to_string(count) + " locks on " + file.filename().string() + " listed");
+}
+
 // A shell command that waits until the file (a name in the shell's directory) is there.
 inline std::string WaitForFile(const std::string& name) {
   return WaitUntil("[ -e '" + name + "' ]", name + " there");

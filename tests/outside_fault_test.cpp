@@ -587,9 +587,9 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     dir.Write("Ranking.Asc", "old");
     const std::string name = LockTableName(dir / c.file);
     // Both locks are listed from the flock on until the held run goes on.
-    RunResult run = RunGaldern(
-        dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) + " & " +
-                       WaitForLocksOn(dir / c.file, 2) + "; cat /proc/locks > locks.txt; wait"});
+    RunResult run =
+        RunGaldern(dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) +
+                                  " & " + ListLocksOn(dir / c.file, 2, "locks.txt") + "; wait"});
     EXPECT_EQ(run.status, 0);
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;
