@@ -1,6 +1,7 @@
 #include "input/user_file.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,7 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
   std::size_t blockRecords = static_cast<std::size_t>(
       std::min<std::uint64_t>(kRecordsPerBlock, recordCount > 1 ? recordCount - 1 : 0));
   std::unique_ptr<char[]> block(new char[blockRecords * kRecordSize]);
+  std::array<RankedUser, kRecordsPerBlock> users;  // a block's named users, ranked together
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
         std::min<std::uint64_t>(kRecordsPerBlock, recordCount - first + 1));
@@ -66,12 +68,13 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
     std::size_t got = file->ReadAt((first - 1) * kRecordSize, {block.get(), wanted});
     // A file that shrank under the scan reads as 0 bytes: such records have no name.
     std::fill(block.get() + got, block.get() + wanted, '\0');
+    std::size_t named = 0;
     for (std::size_t r = 0; r < records; ++r) {
       RankedUser user = DecodeUserRecord({&block[r * kRecordSize], kRecordSize});
-      if (user.name.empty()) continue;
-      RankUser(table, user);
-      ++scan.users;
+      if (!user.name.empty()) users[named++] = user;
     }
+    RankUsers(table, {users.data(), named});
+    scan.users += named;
   }
   scan.identity = file->Identity();
   file->Close();

@@ -26,8 +26,9 @@ struct UserFileScan {
   std::uint64_t leftOver = 0;  // bytes after the last whole record, which are not read
 };
 
-// Offers records 2 to the last whole record to RankUser, in file order, leaving out records
-// whose name is empty. Holds one fixed-size block of records, never the file.
+// Ranks records 2 to the last whole record as RankUser for each in turn would, in file order,
+// leaving out records whose name is empty: a block at a time, through RankUsers. Holds one
+// fixed-size block of records, never the file.
 UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table);
 
 // The user file's name: UserDir followed by "users.bbs", with the letters A to Z made small (as

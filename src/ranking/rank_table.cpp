@@ -1,6 +1,7 @@
 #include "ranking/rank_table.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace galdern {
@@ -13,19 +14,76 @@ void StoreFixed(std::string_view text, RankName& field) {
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(kept), field.end(), ' ');
 }
 
+// Offers the user to one column: it enters at the first row whose counter is strictly less than
+// its own, stored at the first column it enters (stored then names its place).
+void Offer(RankTable& table, Category category, const RankedUser& user,
+           std::optional<RankTable::Slot>& stored) {
+  std::int32_t value = user.counters[IndexOf(category)];
+  // The column never increases downwards: a value not above row 10 goes nowhere.
+  if (value <= table.Lowest(category)) return;
+  int row = 1;
+  while (table.Value(row, category) >= value) ++row;  // row 10 is below value
+  if (!stored) stored = table.Store(user);
+  table.InsertEntry(category, row, *stored);
+}
+
 }  // namespace
 
 void RankUser(RankTable& table, const RankedUser& user) {
   if (!table.EntersAny(user.counters)) return;
-  std::optional<RankTable::Slot> stored;  // at the first column the user enters
+  std::optional<RankTable::Slot> stored;
+  for (Category category : kCategories) Offer(table, category, user, stored);
+}
+
+void RankUsers(RankTable& table, std::span<const RankedUser> users) {
+  constexpr std::size_t kChunk = 128;
+  for (; users.size() > kChunk; users = users.subspan(kChunk)) {
+    RankUsers(table, users.first(kChunk));
+  }
+  // Where each user of the chunk is stored, once it enters a column.
+  std::array<std::optional<RankTable::Slot>, kChunk> stored{};
+  struct Candidate {
+    std::int32_t value;
+    std::uint32_t order;  // in the chunk, which is file order
+  };
+  std::array<Candidate, kChunk> candidates;
+  // Only the users who pass a lowest now can pass it later in the chunk: the lowest only rise.
+  std::array<std::uint32_t, kChunk> entering;
+  std::size_t enteringCount = 0;
+  for (std::uint32_t i = 0; i < users.size(); ++i) {
+    if (table.EntersAny(users[i].counters)) entering[enteringCount++] = i;
+  }
   for (Category category : kCategories) {
-    std::int32_t value = user.counters[IndexOf(category)];
-    // The column never increases downwards: a value not above row 10 goes nowhere.
-    if (value <= table.Lowest(category)) continue;
-    int row = 1;
-    while (table.Value(row, category) >= value) ++row;  // row 10 is below value
-    if (!stored) stored = table.Store(user);
-    table.InsertEntry(category, row, *stored);
+    std::size_t column = IndexOf(category);
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < enteringCount; ++k) {
+      std::uint32_t i = entering[k];
+      std::int32_t value = users[i].counters[column];
+      if (value > table.Lowest(category)) candidates[count++] = {value, i};
+    }
+    // Of more than ten, the best ten (a greater value, or the same one earlier in the file): any
+    // other has ten better ones in the chunk, which all enter after or before it, and would be
+    // lost by the time the chunk ends.
+    if (count > kRankRows) {
+      auto better = [](const Candidate& a, const Candidate& b) {
+        return a.value > b.value || (a.value == b.value && a.order < b.order);
+      };
+      auto best = candidates.begin() + kRankRows;
+      std::nth_element(candidates.begin(), best, candidates.begin() + count, better);
+      std::sort(candidates.begin(), best,
+                [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+      count = kRankRows;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint32_t i = candidates[k].order;
+      bool unstored = !stored[i];
+      Offer(table, category, users[i], stored[i]);
+      // Held for the other columns: the rest of this column may lose it before they take it.
+      if (unstored && stored[i]) table.Hold(*stored[i]);
+    }
+  }
+  for (const std::optional<RankTable::Slot>& slot : stored) {
+    if (slot) table.Release(*slot);
   }
 }
 
@@ -41,8 +99,7 @@ void RankTable::InsertEntry(Category category, int row, Slot user) {
   auto& rows = rows_[column];
   auto& values = values_[column];
   std::size_t head = heads_[column];
-  Slot gone = rows[(head + kRankRows - 1) % kRing];
-  if (gone != 0 && --references_[gone] == 0) free_[freeCount_++] = gone;
+  Release(rows[(head + kRankRows - 1) % kRing]);
   auto move = [&](std::size_t to, std::size_t from) {
     rows[to % kRing] = rows[from % kRing];
     values[to % kRing] = values[from % kRing];

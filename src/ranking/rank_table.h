@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace galdern {
@@ -90,9 +91,20 @@ class RankTable {
     return (heads_[IndexOf(category)] + static_cast<std::size_t>(row - 1)) % kRing;
   }
 
-  // Place 0 is the untouched entry, all zero; every other place is used by as many rows as
-  // references_ counts, and is free at 0. Sixty rows and a user being stored use at most 61.
-  static constexpr std::size_t kPlaces = 2 + kCategoryCount * kRankRows;
+  friend void RankUsers(RankTable& table, std::span<const RankedUser> users);
+
+  // A place held for a block's user whom RankUsers has yet to offer to the other columns, also
+  // once the column it entered has lost it; released at the block's end.
+  void Hold(Slot slot) { ++references_[slot]; }
+  // One row or hold fewer uses the place; at none it is free.
+  void Release(Slot slot) {
+    if (slot != 0 && --references_[slot] == 0) free_[freeCount_++] = slot;
+  }
+
+  // Place 0 is the untouched entry, all zero; every other place is used by as many rows and
+  // holds as references_ counts, and is free at 0. Sixty rows, the sixty users a block held and
+  // a user being stored use at most 121.
+  static constexpr std::size_t kPlaces = 2 + 2 * kCategoryCount * kRankRows;
   std::array<RankEntry, kPlaces> entries_{};
   std::array<std::uint8_t, kPlaces> references_{};
   std::array<Slot, kPlaces> free_ = FreePlaces();
@@ -113,5 +125,10 @@ class RankTable {
 // is strictly less than the user's value, so ties keep file order and values of 0 or below
 // never enter.
 void RankUser(RankTable& table, const RankedUser& user);
+
+// Offers the users, in file order, leaving the table as RankUser for each in turn would: each
+// column is offered only the best ten of every 128 that pass its lowest ranked counter, in file
+// order, so that users who would soon be lost never move a row.
+void RankUsers(RankTable& table, std::span<const RankedUser> users);
 
 }  // namespace galdern

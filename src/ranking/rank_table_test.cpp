@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,45 @@ TEST(InsertEntryTest, OpensTheRowAndLosesRowTen) {
   EXPECT_EQ(column[0].first, "first");
   EXPECT_EQ(column[1].first, "1");
   EXPECT_EQ(column[9].first, "9");
+}
+
+// Users offered a block at a time leave the table as the same users offered one by one: for
+// counters that tie often, rise (every user enters every column), fall (none after the tenth
+// enters), or rise in one column and fall in another; in blocks shorter and longer than the 128
+// a column takes the best ten of.
+TEST(RankUsersTest, LeaveTheTableAsRankUserForEachInTurnWould) {
+  std::mt19937 random(51);
+  enum Trend { kTies, kRising, kFalling, kMixed };
+  for (Trend trend : {kTies, kRising, kFalling, kMixed}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{10}, std::size_t{128}, std::size_t{300}}) {
+      SCOPED_TRACE(::testing::Message() << "trend " << trend << ", blocks of " << block);
+      std::vector<std::string> names;
+      std::vector<RankedUser> users;
+      for (int i = 0; i < 700; ++i) names.push_back(std::string("u").append(std::to_string(i)));
+      for (int i = 0; i < 700; ++i) {
+        RankedUser user{names[static_cast<std::size_t>(i)], {}};
+        for (std::size_t c = 0; c < kCategoryCount; ++c) {
+          std::int32_t tie = std::uniform_int_distribution<std::int32_t>(-1, 6)(random);
+          bool rising = trend == kRising || (trend == kMixed && c % 2 == 0);
+          user.counters[c] = trend == kTies ? tie : rising ? i + 1 : 700 - i;
+        }
+        users.push_back(user);
+      }
+      RankTable oneByOne, inBlocks;
+      for (const RankedUser& user : users) RankUser(oneByOne, user);
+      for (std::size_t first = 0; first < users.size(); first += block) {
+        RankUsers(inBlocks, std::span(users).subspan(first, std::min(block, users.size() - first)));
+      }
+      for (Category category : kCategories) {
+        for (int row = 1; row <= kRankRows; ++row) {
+          EXPECT_EQ(inBlocks.Entry(row, category).Name(), oneByOne.Entry(row, category).Name())
+              << "category " << static_cast<int>(category) << " row " << row;
+          EXPECT_EQ(inBlocks.Entry(row, category).counters, oneByOne.Entry(row, category).counters);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
