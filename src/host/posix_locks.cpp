@@ -148,8 +148,9 @@ namespace {
 // page with room left for more entries is the whole table.
 std::string ReadLockTable(bool& whole) {
   std::string text;
-  whole = false;
+  // Without a table to read (no /proc) another reading would tell no more.
   Fd table(open("/proc/locks", O_RDONLY | O_CLOEXEC));
+  whole = !table;
   if (!table) return text;
   char chunk[16384];
   int pieces = 0;
