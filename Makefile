@@ -1,12 +1,16 @@
 # Front door for the common tasks; everything real is in CMake.
 JOBS ?= $(shell nproc)
-# ctest's slots: the end-to-end tests sleep most of their time (a lock, a console, a timer), so
-# twice as many run as there are processors; a unit test, which keeps its processor busy, takes
-# two slots.
-TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 BUILD ?= build
 # The build directory as an absolute path, for what runs elsewhere (a test's own directory).
 ABS_BUILD = $(abspath $(BUILD))
+# ctest's slots, as resources of a spec file. "cpu": twice as many as there are processors, since
+# an end-to-end test sleeps much of its time (a lock, a console, a timer) and takes one, and a
+# unit test, which keeps its processor busy, takes two. "waits": the tests that only wait ten
+# seconds or so (cmake/test-costs.cmake), which leave their processor to the others meanwhile.
+CPU_SLOTS ?= $(shell echo $$((2 * $(JOBS))))
+WAIT_SLOTS ?= $(shell echo $$((4 * $(JOBS) + 8)))
+SLOTS = $(ABS_BUILD)/test-slots-$(CPU_SLOTS)-$(WAIT_SLOTS).json
+CTEST = ctest --resource-spec-file $(SLOTS) -j $(shell echo $$(($(CPU_SLOTS) + $(WAIT_SLOTS))))
 # The builds below run make again through CMake; their directory changes are no news.
 MAKEFLAGS += --no-print-directory
 # Every build of the project's own treats a compiler's warning as an error.
@@ -45,18 +49,24 @@ bench:
 	$(BUILD)/bench/galdern_micro_bench
 	bench/run $(BUILD)/bench
 
+$(ABS_BUILD)/test-slots-%.json:
+	@mkdir -p $(@D)
+	@slots=$*; printf '{"version": {"major": 1, "minor": 0}, "local": [{%s, %s}]}\n' \
+	  "\"cpu\": [{\"id\": \"0\", \"slots\": $${slots%-*}}]" \
+	  "\"waits\": [{\"id\": \"0\", \"slots\": $${slots#*-}}]" > $@
+
 # Every test, on a Debug build.
-test:
+test: $(SLOTS)
 	cmake -S . -B $(BUILD)/debug $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/debug -j $(JOBS)
-	ctest --test-dir $(BUILD)/debug --output-on-failure -j $(TEST_JOBS); status=$$?; \
+	$(CTEST) --test-dir $(BUILD)/debug --output-on-failure; status=$$?; \
 	  tools/skip-reasons $(BUILD)/debug; exit $$status
 
 # Every test again, built with clang: its warnings are errors too.
-test-clang:
+test-clang: $(SLOTS)
 	CXX=clang++ cmake -S . -B $(BUILD)/clang $(WERROR) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/clang -j $(JOBS)
-	ctest --test-dir $(BUILD)/clang --output-on-failure -j $(TEST_JOBS); status=$$?; \
+	$(CTEST) --test-dir $(BUILD)/clang --output-on-failure; status=$$?; \
 	  tools/skip-reasons $(BUILD)/clang; exit $$status
 
 # The end-to-end tests, a program of this machine that runs the programs under test.
@@ -74,15 +84,18 @@ COMMA := ,
 TRIPLE = $(shell awk '$$1 == "$(1)" { print $$2 }' cmake/cpus.txt)
 QEMU = $(shell awk '$$1 == "$(1)" { print $$4 }' cmake/cpus.txt)
 MODELS = $(subst $(COMMA), ,$(shell awk '$$1 == "$(1)" { print $$5 }' cmake/cpus.txt))
-# The CPUs' passes overlap (most of an end-to-end pass waits on locks and timers); each CPU's
-# lines come out together when its pass ends.
+# The four builds go side by side; their passes then run one at a time, each with every slot:
+# much of a pass waits on locks and timers, and passes side by side would put one pass's timed
+# waits under the others' load.
 test-cross: end-to-end-tests
-	$(MAKE) -j $(words $(CROSS_CPUS)) --output-sync=target $(addprefix test-cross-,$(CROSS_CPUS))
-test-cross-%: end-to-end-tests
+	$(MAKE) -j $(words $(CROSS_CPUS)) --output-sync=target $(addprefix cross-build-,$(CROSS_CPUS))
+	set -e; $(foreach cpu,$(CROSS_CPUS),$(MAKE) test-cross-$(cpu);)
+cross-build-%:
 	cmake -S . -B $(BUILD)/cross-$* $(WERROR) \
 	  $(call TOOLCHAIN,$(BUILD)/cross-$*,cmake/$(call TRIPLE,$*).cmake) \
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD)/cross-$* -j $(JOBS)
+test-cross-%: cross-build-% end-to-end-tests $(SLOTS)
 	for model in $(call MODELS,$*); do \
 	  if [ "$$model" = - ]; then unset QEMU_CPU; else export QEMU_CPU=$$model; fi; \
 	  echo "== $* programs on CPU model $$model"; \
@@ -90,7 +103,7 @@ test-cross-%: end-to-end-tests
 	  GALDERN_RUNNER="$(call QEMU,$*)" \
 	    GALDERN_BINARY=$(ABS_BUILD)/cross-$*/galdern \
 	    GALDERN_VIEW_BINARY=$(ABS_BUILD)/cross-$*/galdern-view \
-	    ctest --test-dir $(BUILD)/debug -L end_to_end --output-on-failure -j $(JOBS) || exit 1; \
+	    $(CTEST) --test-dir $(BUILD)/debug -L end_to_end --output-on-failure || exit 1; \
 	done
 
 # galdern.exe for 64-bit Windows, one file with no DLLs beside it.
@@ -145,10 +158,10 @@ test-readme: end-to-end-tests
 	tools/test-readme $(BUILD)
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize:
+test-sanitize: $(SLOTS)
 	cmake -S . -B $(BUILD)/sanitize $(WERROR) -DCMAKE_BUILD_TYPE=Debug -DGALDERN_SANITIZE=ON
 	cmake --build $(BUILD)/sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(TEST_JOBS); status=$$?; \
+	$(CTEST) --test-dir $(BUILD)/sanitize --output-on-failure; status=$$?; \
 	  tools/skip-reasons $(BUILD)/sanitize; exit $$status
 
 # Each fuzzer for FUZZ_SECONDS, starting from seeds made by the fixture tool. The corpora grow in
