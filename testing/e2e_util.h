@@ -135,6 +135,17 @@ struct RunResult {
   double cpuSeconds = 0;  // user and system time of the run and what it waited for
 };
 
+// What a run did, for the message of a failed assertion on its output: its status, and every
+// byte of its standard error and of its console.
+inline std::string WhatHappened(const RunResult& run) {
+  auto block = [](const std::string& bytes) {
+    if (bytes.empty()) return std::string("(nothing)\n");
+    return bytes.ends_with('\n') ? bytes : bytes + "\n(no line end)\n";
+  };
+  return "\nthe run ended with status " + std::to_string(run.status) + "\nits standard error:\n" +
+         block(run.rawErrors) + "its console:\n" + block(run.console);
+}
+
 // What a test's shell writes to standard error when a state it waits for never comes; RunGaldern
 // fails the test with the line, which names the state.
 inline constexpr std::string_view kNeverCame = "galdern-test: never came: ";

@@ -18,10 +18,11 @@ TEST(CommandLineTest, HelpAndVersionTouchNothing) {
     SCOPED_TRACE(argument);
     BbsDir empty;
     RunResult run = RunGaldern(empty, {.shell = std::string("eval \"$GALDERN ") + argument + "\""});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
     EXPECT_THAT(run.console, ::testing::StartsWith(argument == std::string("--version")
                                                        ? "galdern " GALDERN_VERSION "\r\n"
-                                                       : "Usage: galdern\r\n"));
+                                                       : "Usage: galdern\r\n"))
+        << WhatHappened(run);
     EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), {}), 0) << "a file was made";
     BbsDir bbs;
     LayOut(bbs, {"", "", "X"});
@@ -61,9 +62,10 @@ TEST(CommandLineTest, AnyOtherCommandLineIsIgnoredAndNamed) {
     BbsDir dir;
     LayOut(dir, {"", "", "X"});
     RunResult run = RunGaldern(dir, {.shell = std::string("eval \"$GALDERN ") + arguments + "\""});
-    EXPECT_EQ(run.status, 0) << arguments;
-    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << arguments;
-    EXPECT_EQ(run.errors, std::string("galdern: the command line is ignored: ") + arguments + "\n");
+    EXPECT_EQ(run.status, 0) << arguments << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << arguments << WhatHappened(run);
+    EXPECT_EQ(run.errors, std::string("galdern: the command line is ignored: ") + arguments + "\n")
+        << WhatHappened(run);
     EXPECT_TRUE(dir.Has("Inicial.Ans")) << arguments;
   }
 }

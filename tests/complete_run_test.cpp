@@ -34,8 +34,8 @@ TEST(CompleteRunTest, NineConsoleLinesAndTheFourReportFiles) {
   std::string before = TodayStamp();
   RunResult run = RunGaldern(dir);
   std::string after = TodayStamp();
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\"))) << WhatHappened(run);
   for (const char* report : kReports) {
     std::string path = std::string("txt/") + report;
     ASSERT_TRUE(dir.Has(path)) << path;
@@ -72,9 +72,9 @@ TEST(CompleteRunTest, ReportsMayBeTheNullDevice) {
     LayOut(dir, {"", "", "Mi BBS"});
     for (const char* report : nowhere) fs::create_symlink("/dev/null", dir / report);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 0) << run.console;
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
+    EXPECT_EQ(run.errors, "") << WhatHappened(run);
     for (const char* report : nowhere) EXPECT_TRUE(fs::is_symlink(dir / report));
   }
 }
@@ -98,8 +98,8 @@ TEST(CompleteRunTest, TheNamesInConfigRaFindTheirFilesInAnyLetterCase) {
     for (const std::string& made : c.directories) fs::create_directories(dir / made);
     LayOut(dir, {c.outputDir, c.userDir, "X"}, kit::GoldenUsers(), c.usersFile);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 0) << c.outputDir;
-    EXPECT_EQ(run.console, AsShown(CompleteConsole(c.outputDir)));
+    EXPECT_EQ(run.status, 0) << c.outputDir << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(c.outputDir))) << WhatHappened(run);
     for (const char* report : kReports) EXPECT_TRUE(dir.Has(c.reportDir + report)) << report;
   }
 }
@@ -112,8 +112,8 @@ TEST(CompleteRunTest, AReportLinkedToAFileNotYetThereCreatesIt) {
   fs::create_directory(dir / "made");
   fs::create_symlink("made/Ranking.Ans", dir / "Ranking.Ans");
   RunResult run = RunWithin(dir, 20);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   EXPECT_TRUE(fs::is_symlink(dir / "Ranking.Ans"));
   EXPECT_GT(fs::file_size(dir / "made/Ranking.Ans"), 8000u);
 }
@@ -123,8 +123,8 @@ TEST(CompleteRunTest, UpperCaseConfigAndUserFilesOfADosDisk) {
   dir.Write("CONFIG.RA", kit::EncodeConfig({"", "", "DOS"}));
   dir.Write("USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   EXPECT_FALSE(dir.Has("Config.Ra")) << "the existing file is used, not a new one";
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de DOS "));
 }
@@ -141,9 +141,10 @@ TEST(MissingUserFileTest, OneErrorLineWithItsBellAndNoReport) {
     dir.Write("Config.Ra", kit::EncodeConfig({"", userDir, "X"}));
     dir.Write("Ranking.Asc", "an old report");
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 1) << WhatHappened(run);
     EXPECT_EQ(run.console, AsShown(std::string(kOpening) + " ** error: El archivo \"" + path +
-                                   "\" no existe.\x07\r\n"));
+                                   "\" no existe.\x07\r\n"))
+        << WhatHappened(run);
     EXPECT_EQ(dir.Read("Ranking.Asc"), "an old report");
     EXPECT_FALSE(dir.Has("Ranking.Ans") || dir.Has("Inicial.Asc") || dir.Has("Inicial.Ans"));
   }
@@ -154,8 +155,9 @@ TEST(OverflowTest, A32768RecordUserFileEndsTheRunBeforeAnyReport) {
   LayOut(dir, {"", "", "X"});
   fs::resize_file(dir / "users.bbs", 32768ull * 1016);
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + ReportLine("Overflow")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + ReportLine("Overflow")))
+      << WhatHappened(run);
   for (const char* report : kReports) EXPECT_FALSE(dir.Has(report)) << report;
 }
 

@@ -43,9 +43,10 @@ TEST(ConfigKindTest, AConfigRaThatLeadsToNoFileFailsWithNothingWritten) {
     dir.Write("users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     c.make(dir);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + ReportLine(c.message)));
-    EXPECT_EQ(run.errors, c.diagnostic + "\n");
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + ReportLine(c.message)))
+        << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.diagnostic + "\n") << WhatHappened(run);
     for (const char* report : kReports) {
       EXPECT_FALSE(dir.Has(report)) << report;
       EXPECT_FALSE(dir.Has(std::string("TXT/") + report)) << report;
@@ -80,11 +81,11 @@ TEST(ConfigKindTest, NoMemoryInTheSystemIsTheOtherRefusalOfEachFile) {
     BbsDir dir;
     LayOut(dir, {"", "", "Mi BBS"});
     RunResult run = RunGaldern(dir, {.shell = Traced(c.trace)});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
     std::string console = c.before < 0 ? std::string(kOpening) + ReportLine(c.message)
                                        : FailedAt(c.before, "", c.message);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(console));
-    EXPECT_EQ(run.errors, c.diagnostic + "\n");
+    EXPECT_EQ(MaskLocations(run.console), AsShown(console)) << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.diagnostic + "\n") << WhatHappened(run);
   }
 }
 

@@ -22,16 +22,18 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
   const std::string forged = "\r\nDisk full in module GALDERN  at address 0000:0000\r\n\x07";
   LayOut(dir, {forged, "", "X"});
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 2);  // a CR is no byte of a DOS name
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);  // a CR is no byte of a DOS name
   const std::string shown =
       "\u266A\u25D9Disk full in module GALDERN  at address 0000:0000\u266A\u25D9\u2022";
   EXPECT_EQ(MaskLocations(run.console),
             AsShown(std::string(kOpening) + " \xFE Generando... ") + shown +
-                AsShown("Ranking.Asc\r\n" + ReportLine("Bad file name")));
-  EXPECT_EQ(std::count(run.console.begin(), run.console.end(), '\n'), 7) << "no forged line";
-  EXPECT_EQ(run.console.find('\x07'), std::string::npos);
+                AsShown("Ranking.Asc\r\n" + ReportLine("Bad file name")))
+      << WhatHappened(run);
+  EXPECT_EQ(std::count(run.console.begin(), run.console.end(), '\n'), 7)
+      << "no forged line" << WhatHappened(run);
+  EXPECT_EQ(run.console.find('\x07'), std::string::npos) << WhatHappened(run);
   // The setting is named as no DOS name, and then as the report's name.
-  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << WhatHappened(run);
   // The log receives one line, its CR and LF as pictures, in UTF-8, with the host's line end
   // and its words for the name.
   const std::string end = UnderWine() ? "\r\n" : "\n";
@@ -39,7 +41,8 @@ TEST(ConsoleTest, ControlBytesOfASettingNeverActOnTheConsole) {
             "galdern: Config.Ra: 1289 bytes, but its report folder \"" + shown +
                 "\" holds bytes that no DOS name holds: is it from another version?" + end +
                 "galdern: " + shown + "Ranking.Asc: " +
-                (UnderWine() ? "Invalid name" : "a byte that DOS file names may not hold") + end);
+                (UnderWine() ? "Invalid name" : "a byte that DOS file names may not hold") + end)
+      << WhatHappened(run);
 }
 
 // A code page letter of a setting reaches the log as its UTF-8 character; the name the host
@@ -50,10 +53,11 @@ TEST(ConsoleTest, TheDiagnosticLineIsUtf8Text) {
   BbsDir dir;
   LayOut(dir, {"A\xA4O\\", "", "X"});  // "AñO\", a directory that is not there
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(run.rawErrors,
             "galdern: A\u00F1O\\Ranking.Asc (A\\xA4O/Ranking.Asc): No such file or directory (its "
-            "letters beyond ASCII are read as code page 437: keep the BBS's folder names ASCII)\n");
+            "letters beyond ASCII are read as code page 437: keep the BBS's folder names ASCII)\n")
+      << WhatHappened(run);
 }
 
 // The working directory is a name the system gives: its UTF-8 shows as it is, and a byte that
@@ -75,11 +79,12 @@ TEST(ConsoleTest, TheDirectoryANoticeNamesShowsAsTheSystemSpellsIt) {
     std::ofstream(dir / c.name / "users.bbs", std::ios::binary)
         << EncodeUserFile(kit::GoldenUsers());
     RunResult run = RunGaldern(dir, {.shell = "cd bbs* && eval \"$GALDERN\""});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
     EXPECT_EQ(run.errors, "galdern: Config.Ra: none in " + fs::canonical(dir.path()).string() +
                               "/" + c.shown +
                               " (the directory galdern runs in); its settings are read as "
-                              "empty\n");
+                              "empty\n")
+        << WhatHappened(run);
   }
 }
 
@@ -94,9 +99,10 @@ TEST(ConsoleTest, AFullNonBlockingConsoleLosesNoLine) {
     LayOut(dir, {"", "", "Mi BBS"});
     if (fails) fs::create_directory(dir / "Inicial.Asc");
     RunResult run = RunGaldern(dir, {.console = Console::kFullNonBlocking});
-    EXPECT_EQ(run.status, fails ? 2 : 0);
+    EXPECT_EQ(run.status, fails ? 2 : 0) << WhatHappened(run);
     EXPECT_EQ(MaskLocations(run.console),
-              AsShown(fails ? FailedAt(2, "", "Path/File access error") : CompleteConsole("")));
+              AsShown(fails ? FailedAt(2, "", "Path/File access error") : CompleteConsole("")))
+        << WhatHappened(run);
   }
 }
 
@@ -131,7 +137,7 @@ TEST_P(UnreadConsoleTest, HoldsTheRunTenSecondsAtMost) {
   // The watchdog ends a run that would hang.
   RunResult run = RunGaldern(dir, {.console = c.console, .watchdogMilliseconds = 60'000});
   double took = SecondsSince(start);
-  EXPECT_EQ(run.status, c.fails ? 2 : 0);
+  EXPECT_EQ(run.status, c.fails ? 2 : 0) << WhatHappened(run);
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 15);
   for (const char* report : kReports) {
@@ -173,7 +179,7 @@ TEST_P(ConsoleMachineryTest, AStuckConsoleStillHoldsTheRunTenSecondsAtMost) {
                        .shell = Traced(std::string("-e inject=") + GetParam() + ":error=EINVAL"),
                        .watchdogMilliseconds = 60'000});
   double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 15);
   for (const char* report : kReports) EXPECT_EQ(dir.Read(report), twin.Read(report)) << report;
@@ -211,7 +217,7 @@ TEST(ConsoleTest, ReportsOnTheConsoleArePrintableText) {
   BbsDir dir;
   LayOut(dir, {"CONS:", "", "Mi BBS"});
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   auto shows = [&run](std::string_view text) {
     return run.console.find(text) != std::string::npos;
   };
@@ -258,8 +264,8 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
       " --no-pager; "
       "kill $journald; wait";
   RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
-  ASSERT_NE(run.status, 99) << run.console;
-  EXPECT_THAT(run.console, ::testing::Not(::testing::HasSubstr("blob data")));
+  ASSERT_NE(run.status, 99) << WhatHappened(run);
+  EXPECT_THAT(run.console, ::testing::Not(::testing::HasSubstr("blob data"))) << WhatHappened(run);
   std::erase(run.console, '\r');  // the journal keeps a line's CR or not, as it likes
   EXPECT_EQ(run.console,
             "\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\n"
@@ -269,7 +275,8 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
             "\nGALDERN - Ranking de Usuarios v4.0  [para RemoteAccess v2.x]\n"
             "          Los m\u00E1s activos de tu BBS, hoy.\n\n"
             " ** error: El archivo \"nowhere\\users.bbs\" no existe.\n"
-            "galdern: nowhere\\users.bbs (nowhere/users.bbs): No such file or directory\n");
+            "galdern: nowhere\\users.bbs (nowhere/users.bbs): No such file or directory\n")
+      << WhatHappened(run);
 }
 
 // Where the standard error is the journal's stream, as JOURNAL_STREAM names it, a failure's line
@@ -300,10 +307,10 @@ TEST(ConsoleTest, TheJournalsStreamGetsEachLinesPriority) {
     LayOut(dir, c.config);
     std::string set = c.stream.empty() ? "" : "JOURNAL_STREAM=" + c.stream + " ";
     RunResult run = RunGaldern(dir, {.shell = "eval \"" + set + "$GALDERN -v\""});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.rawErrors, c.errors);
+    EXPECT_EQ(run.status, 1) << WhatHappened(run);
+    EXPECT_EQ(run.rawErrors, c.errors) << WhatHappened(run);
     if (console.empty()) console = run.console;
-    EXPECT_EQ(run.console, console);
+    EXPECT_EQ(run.console, console) << WhatHappened(run);
   }
 }
 

@@ -115,12 +115,12 @@ TEST(DiagnosticTest, EveryFailedRunNamesItsFileAndTheReason) {
     LayOut(dir, c.config);
     c.prepare(dir);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
     if (UnderWine()) {
-      EXPECT_THAT(run.errors, StartsWith(c.prefix));
-      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+      EXPECT_THAT(run.errors, StartsWith(c.prefix)) << WhatHappened(run);
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << WhatHappened(run);
     } else {
-      EXPECT_EQ(run.errors, c.line + "\n");
+      EXPECT_EQ(run.errors, c.line + "\n") << WhatHappened(run);
     }
   }
 }
@@ -152,9 +152,10 @@ TEST(DosNameTest, NamesThatLeaveTheSystemDirectoryAreNotWritten) {
                    kit::EncodeConfig({c.outputDir, "", "X", "E:\\BBS\\"}));
     kit::WriteFile(bbs / "inner/bbs/users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     RunResult run = RunGaldern(dir, {.shell = "cd inner/bbs && eval \"$GALDERN\""});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, c.outputDir, "Device unavailable")));
-    EXPECT_EQ(run.errors, c.line + "\n");
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, c.outputDir, "Device unavailable")))
+        << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.line + "\n") << WhatHappened(run);
     EXPECT_FALSE(dir.Has("outside")) << "written above the BBS";
     EXPECT_FALSE(dir.Has("Ranking.Asc") || dir.Has("inner/Ranking.Asc"));
   }
@@ -169,8 +170,8 @@ TEST(DiagnosticTest, ACompleteRunWritesNothingThere) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
 }
 
 TEST(DiagnosticTest, AFileSizeLimitNamesTheReportThatDidNotFit) {
@@ -180,11 +181,12 @@ TEST(DiagnosticTest, AFileSizeLimitNamesTheReportThatDidNotFit) {
   fs::create_directory(dir / "ansi");
   LayOut(dir, {"E:\\BBS\\ANSI\\", "", "Mi BBS", "E:\\BBS\\"});
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   // Named as every other diagnostic names a file: as stored, and as the host opened it.
   EXPECT_EQ(run.errors,
             "galdern: E:\\BBS\\ANSI\\Ranking.Asc (ansi/Ranking.Asc): no room left on the disk, or "
-            "the file-size limit was reached\n");
+            "the file-size limit was reached\n")
+      << WhatHappened(run);
 }
 
 TEST(DiagnosticTest, AnUnreadableConfigRaIsNamedWithTheSystemsWords) {
@@ -195,8 +197,8 @@ TEST(DiagnosticTest, AnUnreadableConfigRaIsNamedWithTheSystemsWords) {
   RunResult run = RunGaldern(dir, {.unprivileged = true});
   fs::permissions(dir / "Config.Ra", fs::perms::owner_read | fs::perms::owner_write);
   if (!RunningAsRoot() && run.status == 0) GTEST_SKIP() << "file modes do not hold here";
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.errors, "galdern: Config.Ra: Permission denied\n");
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "galdern: Config.Ra: Permission denied\n") << WhatHappened(run);
 }
 
 }  // namespace

@@ -51,15 +51,15 @@ TEST(DryRunTest, TheNightRunsAndNothingIsWritten) {
     }
     auto before = Contents(dir);
     RunResult run = DryRun(dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("C:\\RA\\TXT\\")));
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole("C:\\RA\\TXT\\"))) << WhatHappened(run);
     // Each named as Config.Ra names it, as the console does, and as the system spells it.
     std::string planned;
     for (const char* report : kReports) {
       std::string hostName = std::string(UnderWine() ? "TXT\\" : "TXT/") + report;
       planned += Planned(std::string("C:\\RA\\TXT\\") + report, hostName, yesterday);
     }
-    EXPECT_EQ(run.errors, planned);
+    EXPECT_EQ(run.errors, planned) << WhatHappened(run);
     EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
   }
 }
@@ -87,10 +87,10 @@ TEST(DryRunTest, ANightThatWouldFailEndsAsItWould) {
     RunResult real = RunGaldern(dir);
     ASSERT_TRUE(Contents(dir) == before) << "the real run wrote something";
     RunResult run = DryRun(dir);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(real.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
-    EXPECT_EQ(MaskLocations(run.console), MaskLocations(real.console));
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(real.status, c.status) << WhatHappened(real);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console)) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), MaskLocations(real.console)) << WhatHappened(run);
     EXPECT_TRUE(Contents(dir) == before);
   }
 }
@@ -163,12 +163,12 @@ TEST(DryRunTest, WhatEachReportIsEndsItAsTheNightEnds) {
     auto start = std::chrono::steady_clock::now();
     RunResult dry = run(" --dry-run");
     EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited";
-    EXPECT_EQ(dry.status, c.status);
-    EXPECT_THAT(dry.errors, ::testing::MatchesRegex(c.errors));
+    EXPECT_EQ(dry.status, c.status) << WhatHappened(dry);
+    EXPECT_THAT(dry.errors, ::testing::MatchesRegex(c.errors)) << WhatHappened(dry);
     EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
     RunResult night = run("");
-    EXPECT_EQ(night.status, c.status) << night.errors;
-    EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console));
+    EXPECT_EQ(night.status, c.status) << WhatHappened(night);
+    EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console)) << WhatHappened(dry);
   }
 }
 
@@ -210,12 +210,12 @@ TEST(DryRunTest, WhatTheAccountMayNotWriteEndsItAsTheNightEnds) {
     c.make(dir);
     auto before = Contents(dir);
     RunResult dry = RunGaldern(dir, {.unprivileged = true, .shell = "eval \"$GALDERN --dry-run\""});
-    EXPECT_EQ(dry.status, 2) << dry.errors;
-    EXPECT_THAT(dry.errors, HasSubstr(": " + c.reason));
+    EXPECT_EQ(dry.status, 2) << WhatHappened(dry);
+    EXPECT_THAT(dry.errors, HasSubstr(": " + c.reason)) << WhatHappened(dry);
     EXPECT_TRUE(Contents(dir) == before) << "the dry run changed the BBS folder";
     RunResult night = RunGaldern(dir, {.unprivileged = true});
-    EXPECT_EQ(night.status, 2) << night.errors;
-    EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console));
+    EXPECT_EQ(night.status, 2) << WhatHappened(night);
+    EXPECT_EQ(MaskLocations(dry.console), MaskLocations(night.console)) << WhatHappened(dry);
   }
 }
 
@@ -235,15 +235,17 @@ TEST(DryRunTest, AReportLockedNowEndsItAtOnceAsTheNightWouldEnd) {
     auto start = std::chrono::steady_clock::now();
     RunResult run = DryRun(dir);
     EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited for the lock";
-    EXPECT_EQ(run.status, 2) << run.errors;
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")))
+        << WhatHappened(run);
     std::string program = kit::ReadFile("/proc/" + std::to_string(holder.pid()) + "/comm");
     program.erase(program.find_last_not_of('\n') + 1);
     std::string named = kind == kit::LockKind::kOpenFile
                             ? ""
                             : " (pid " + std::to_string(holder.pid()) + ", " + program + ")";
     EXPECT_EQ(run.errors, "galdern: Ranking.Asc: locked by another program" + named +
-                              " now; the night would wait 10 seconds for it\n");
+                              " now; the night would wait 10 seconds for it\n")
+        << WhatHappened(run);
     EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
   }
 }
@@ -264,11 +266,13 @@ TEST(DryRunTest, AReportHeldWithoutSharingEndsItAtOnce) {
     run = DryRun(dir);
   }
   EXPECT_LT(SecondsSince(start), 5.0) << "the dry run waited for the holder";
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Permission denied")))
+      << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: Ranking.Asc: locked by another program now; the night would wait 10 "
-            "seconds for it\n");
+            "seconds for it\n")
+      << WhatHappened(run);
   EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
 }
 
@@ -307,10 +311,11 @@ TEST(DryRunTest, ALocksPidIsNamedOnlyWhileItHasTheFileOpen) {
       dir, {.shell = WaitUntil("grep -q sleep /proc/" + std::to_string(taker.pid()) + "/comm",
                                "the taker asleep") +
                      "; eval \"$GALDERN --dry-run\""});
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: Ranking.Asc: locked by another program now; the night would wait 10 "
-            "seconds for it\n");
+            "seconds for it\n")
+      << WhatHappened(run);
 }
 
 // On a busy machine other programs take and let go of locks all the time (a BBS's nodes, a file
@@ -363,8 +368,9 @@ TEST(DryRunTest, ALockHeldAllAlongIsSeenWhileOtherLocksComeAndGo) {
   }
   for (int run = 0; run < 100; ++run) {
     RunResult dry = DryRun(dir);
-    ASSERT_EQ(dry.status, 2) << "dry run " << run << ": " << dry.errors;
-    EXPECT_THAT(dry.errors, HasSubstr("Ranking.Asc: locked by another program"));
+    ASSERT_EQ(dry.status, 2) << "dry run " << run << ": " << WhatHappened(dry);
+    EXPECT_THAT(dry.errors, HasSubstr("Ranking.Asc: locked by another program"))
+        << WhatHappened(dry);
   }
 }
 
@@ -373,9 +379,11 @@ TEST(DryRunTest, OtherWordsBesideItAreNamed) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   RunResult run = DryRun(dir, " -v");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.errors, ::testing::StartsWith("galdern: the command line is ignored: -v\n"));
-  EXPECT_THAT(run.errors, HasSubstr(Planned("Ranking.Asc", "Ranking.Asc", false)));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_THAT(run.errors, ::testing::StartsWith("galdern: the command line is ignored: -v\n"))
+      << WhatHappened(run);
+  EXPECT_THAT(run.errors, HasSubstr(Planned("Ranking.Asc", "Ranking.Asc", false)))
+      << WhatHappened(run);
   for (const char* report : kReports) EXPECT_FALSE(dir.Has(report)) << report;
 }
 
@@ -389,11 +397,13 @@ TEST(DryRunTest, ANearMissOfItsWordIsADryRunToo) {
     dir.Write("Ranking.Asc", "yesterday");
     auto before = Contents(dir);
     RunResult run = RunGaldern(dir, {.shell = "eval \"$GALDERN " + word + "\""});
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
     EXPECT_THAT(run.errors,
                 ::testing::StartsWith("galdern: " + word +
-                                      " is taken for --dry-run: no report is written\n"));
-    EXPECT_THAT(run.errors, HasSubstr(Planned("Ranking.Asc", "Ranking.Asc", true)));
+                                      " is taken for --dry-run: no report is written\n"))
+        << WhatHappened(run);
+    EXPECT_THAT(run.errors, HasSubstr(Planned("Ranking.Asc", "Ranking.Asc", true)))
+        << WhatHappened(run);
     EXPECT_TRUE(Contents(dir) == before) << "a near miss wrote the reports";
   }
 }

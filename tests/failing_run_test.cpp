@@ -58,8 +58,9 @@ TEST_F(FailingRunTest, AMissingOutputDirectoryIsPathNotFound) {
   for (std::string outputDir : {"NOWHERE\\", "users.bbs\\"}) {  // the second is a file
     LayOutWith(outputDir);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, "Path not found")));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, "Path not found")))
+        << WhatHappened(run);
   }
   EXPECT_FALSE(dir.Has("Ranking.Asc"));
 }
@@ -68,8 +69,9 @@ TEST_F(FailingRunTest, ADirectoryNamedLikeAReportIsAnAccessError) {
   LayOutWith("");
   fs::create_directory(dir / "Ranking.Ans");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(1, "", "Path/File access error")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(1, "", "Path/File access error")))
+      << WhatHappened(run);
   EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
   EXPECT_FALSE(dir.Has("Inicial.Asc"));
 }
@@ -81,8 +83,9 @@ TEST_F(FailingRunTest, AReadOnlyReportFileIsAnAccessErrorForAnUnprivilegedUser) 
   fs::permissions(dir / "Inicial.Asc",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   RunResult run = RunGaldern(dir, {.unprivileged = true});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "", "Path/File access error")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "", "Path/File access error")))
+      << WhatHappened(run);
   EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
   EXPECT_TRUE(dir.Has("Ranking.Ans"));
   EXPECT_EQ(dir.Read("Inicial.Asc"), "kept");
@@ -110,10 +113,10 @@ TEST_F(FailingRunTest, AFolderThatMayNotBeWrittenIsNamed) {
     RunResult run = RunGaldern(bbs, {.unprivileged = true});
     fs::permissions(bbs.path(), fs::perms::all);
     fs::permissions(bbs / "TXT", fs::perms::all);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console),
-              AsShown(FailedAt(0, outputDir, "Path/File access error")));
-    EXPECT_EQ(run.errors, line);
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, "Path/File access error")))
+        << WhatHappened(run);
+    EXPECT_EQ(run.errors, line) << WhatHappened(run);
   }
 }
 
@@ -126,8 +129,9 @@ TEST_F(FailingRunTest, NamesThisHostCannotHave) {
   for (const auto& [outputDir, message] : cases) {
     LayOutWith(outputDir);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, message)));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, outputDir, message)))
+        << WhatHappened(run);
   }
 }
 
@@ -135,18 +139,20 @@ TEST_F(FailingRunTest, AnUnreadableUserFileIsAbsent) {
   SKIP_UNDER_WINE();
   LayOutWith("");
   RunResult run = RunWithUnreadable("users.bbs", users);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 1) << WhatHappened(run);
   EXPECT_EQ(run.console, AsShown(std::string(kOpening) +
-                                 " ** error: El archivo \"users.bbs\" no existe.\x07\r\n"));
+                                 " ** error: El archivo \"users.bbs\" no existe.\x07\r\n"))
+      << WhatHappened(run);
 }
 
 TEST_F(FailingRunTest, AnUnreadableConfigRaIsAnAccessError) {
   SKIP_UNDER_WINE();
   LayOutWith("");
   RunResult run = RunWithUnreadable("Config.Ra", config);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(MaskLocations(run.console),
-            AsShown(std::string(kOpening) + ReportLine("Path/File access error")));
+            AsShown(std::string(kOpening) + ReportLine("Path/File access error")))
+      << WhatHappened(run);
 }
 
 // Runs the program in a private mount namespace with the output directory "out" on a tmpfs
@@ -167,9 +173,10 @@ TEST_F(FailingRunTest, AFullDiskInTheThirdPassKeepsTheCategoryFiles) {
   LayOutWith("OUT\\");
   // Room for the two category files (three 4 KiB pages each) and nothing more.
   RunResult run = RunOnTmpfs(dir, "size=24k");
-  ASSERT_NE(run.status, 99) << run.console;
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "OUT\\", "Disk full")));
+  ASSERT_NE(run.status, 99) << WhatHappened(run);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "OUT\\", "Disk full")))
+      << WhatHappened(run);
   EXPECT_EQ(fs::file_size(dir / "seen/Ranking.Asc"), PlainCategorySize());
   EXPECT_THAT(dir.Read("seen/Ranking.Ans"), HasSubstr(" pulse <Enter>... \x01\r\n"));
   EXPECT_TRUE(dir.Read("seen/Ranking.Ans").ends_with(" pulse <Enter>... \x01\r\n"));
@@ -183,15 +190,16 @@ TEST_F(FailingRunTest, AReadOnlyFileSystemIsPermissionDenied) {
   if (!CanMountTmpfs()) GTEST_SKIP() << "needs root and mount namespaces";
   LayOutWith("OUT\\");
   RunResult run = RunOnTmpfs(dir, "ro,size=16k");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "OUT\\", "Permission denied")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "OUT\\", "Permission denied")))
+      << WhatHappened(run);
 }
 
 TEST_F(FailingRunTest, AConsoleThatIsGoneDoesNotStopTheRun) {
   for (Console console : {Console::kClosed, Console::kReaderGone}) {
     LayOutWith("");
     RunResult run = RunGaldern(dir, {.console = console});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
     EXPECT_EQ(fs::file_size(dir / "Ranking.Asc"), PlainCategorySize());
     EXPECT_EQ(fs::file_size(dir / "Inicial.Ans"), GoldenSize("Inicial.Ans"));
     fs::remove(dir / "Ranking.Asc");
@@ -217,10 +225,11 @@ TEST_F(FailingRunTest, AFileHeldWithoutSharingByAnotherWindowsProgramIsPermissio
       ASSERT_TRUE(holder.held());
       run = RunGaldern(dir);
     }
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(console));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(console)) << WhatHappened(run);
     EXPECT_EQ(run.errors,
-              "galdern: " + std::string(held) + ": locked by another program for 10 seconds\n");
+              "galdern: " + std::string(held) + ": locked by another program for 10 seconds\n")
+        << WhatHappened(run);
   }
 }
 
@@ -269,11 +278,11 @@ TEST(DirectoryReadTest, AnUnreadableDirectoryFailsTheLookupAndCreatesNothing) {
     if (!RunningAsRoot() && c.shell == plain && run.status == 0) {
       GTEST_SKIP() << "file modes do not hold here";
     }
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console)) << WhatHappened(run);
     EXPECT_FALSE(dir.Has(c.created)) << "created beside the BBS's own file";
     EXPECT_EQ(dir.Read("out/RANKING.ASC"), "yesterday");
-    EXPECT_EQ(run.errors, c.diagnostic);
+    EXPECT_EQ(run.errors, c.diagnostic) << WhatHappened(run);
   }
 }
 
@@ -326,9 +335,10 @@ TEST(ProbeTest, ASystemThatCannotTellIsAFailureNotAMissingFile) {
     dir.Write("Config.Ra", kit::EncodeConfig({"", "E:\\BBS\\MSG\\", "X", "E:\\BBS\\"}));
     dir.Write("Msg/users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     RunResult run = RunGaldern(dir, {.shell = Traced(c.trace)});
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.last));
-    EXPECT_EQ(run.errors, c.diagnostic + "\n");
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.last))
+        << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.diagnostic + "\n") << WhatHappened(run);
     EXPECT_FALSE(dir.Has("Ranking.Asc"));
   }
 }
@@ -364,9 +374,9 @@ TEST(UserFileKindTest, AFifoADeviceOrASocketIsAnAccessErrorAndADirectoryIsMissin
     dir.Write("Config.Ra", kit::EncodeConfig({"", "", "X"}));
     c.make(dir / "users.bbs");
     RunResult run = RunWithin(dir, 20);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
-    EXPECT_EQ(run.errors, c.diagnostic) << "the reason of what was found";
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console)) << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.diagnostic) << "the reason of what was found" << WhatHappened(run);
     EXPECT_FALSE(dir.Has("Ranking.Asc"));
   }
 }
@@ -610,8 +620,8 @@ TEST(NotFoundNameTest, ANameBeyondAsciiThatIsNotFoundSaysHowItIsRead) {
     BbsDir dir;
     LayOut(dir, c.config);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errors.ends_with(hint), c.hinted) << run.errors;
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(run.errors.ends_with(hint), c.hinted) << WhatHappened(run);
   }
 }
 

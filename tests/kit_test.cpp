@@ -50,7 +50,7 @@ TEST(KitTest, DISABLED_UnderARefusedFork) {
     LeaseHolder lease(dir / "users.bbs", false, 0ms);
     EXPECT_FALSE(lease.held());
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.status, -1) << WhatHappened(run);
   }
   int status = 0;
   bool alive = kill(own.pid(), 0) == 0 && waitpid(own.pid(), &status, WNOHANG) == 0;
@@ -66,8 +66,22 @@ TEST(KitTest, AShellWaitForAStateThatNeverComesFailsTheTest) {
       RunGaldern(dir, {.shell = WaitUntil("false", "the sky falling", 1) + "; exit 7"}),
       "never came: the sky falling");
   RunResult run = RunGaldern(dir, {.shell = "touch here; " + WaitForFile("here") + "; exit 7"});
-  EXPECT_EQ(run.status, 7);
-  EXPECT_EQ(run.rawErrors, "");
+  EXPECT_EQ(run.status, 7) << WhatHappened(run);
+  EXPECT_EQ(run.rawErrors, "") << WhatHappened(run);
+}
+
+// A failed assertion on a run's output shows the whole run: its status, every byte of its
+// standard error (a line without its end named as such) and of its console.
+TEST(KitTest, AFailedAssertionOnARunShowsTheWholeRun) {
+  BbsDir dir;
+  RunResult run = RunGaldern(dir, {.shell = "printf 'out\\n'; printf 'one\\ntwo' >&2; exit 3"});
+  EXPECT_NONFATAL_FAILURE(
+      EXPECT_EQ(run.status, 0) << WhatHappened(run),
+      "the run ended with status 3\nits standard error:\none\ntwo\n(no line end)\n"
+      "its console:\nout\n");
+  RunResult quiet = RunGaldern(dir, {.shell = "exit 0"});
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(quiet.status, 1) << WhatHappened(quiet),
+                          "status 0\nits standard error:\n(nothing)\nits console:\n(nothing)\n");
 }
 
 // A copy of the program left by a test process that ended without its exit handlers is removed
@@ -103,11 +117,11 @@ TEST(KitTest, BlockedSignalsReachTheProgramBeneathTheShell) {
   RunResult run =
       RunGaldern(dir, {.shell = "set -- $GALDERN; eval \"$1 $2 grep SigBlk /proc/self/status\"",
                        .blockedSignals = {SIGURG, SIGALRM}});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   const unsigned long long mask = (1ull << (SIGURG - 1)) | (1ull << (SIGALRM - 1));
   char expected[64];
   std::snprintf(expected, sizeof expected, "SigBlk:\t%016llx\n", mask);
-  EXPECT_EQ(run.console, expected);
+  EXPECT_EQ(run.console, expected) << WhatHappened(run);
 }
 
 TEST(KitTest, HelpersThatCannotStartTheirChildFailAndTouchNoOtherProcess) {

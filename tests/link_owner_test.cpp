@@ -91,9 +91,9 @@ TEST_F(LinkOwnerTest, AnotherAccountsLinkToRootsFileIsNotFollowed) {
     FileState before = StateOf(target);
     Link(c.link, target, kAccount);
     RunResult run = RunGaldern(bbs);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
-    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console)) << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.errors) << WhatHappened(run);
     if (!c.target.empty()) {
       EXPECT_TRUE(StateOf(target) == before) << "the run touched root's file";
     }
@@ -126,11 +126,12 @@ TEST_F(LinkOwnerTest, NothingBehindARefusedLinkIsListed) {
   fs::permissions(hidden, fs::perms::owner_all);
   Link("ANSI", hidden, kAccount);
   RunResult run = RunGaldern(bbs);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(
       run.errors,
       Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
-              "ANSI is a link of account nobody to a directory of account root, not followed"));
+              "ANSI is a link of account nobody to a directory of account root, not followed"))
+      << WhatHappened(run);
 }
 
 // The words of a refused second name of a file of root's.
@@ -199,10 +200,11 @@ TEST_F(LinkOwnerTest, ASecondNameAnotherAccountCouldHaveMadeIsNotUsed) {
     ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
     RunResult run = RunGaldern(bbs, {.protectedHardlinks = "0\n"});
-    ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run";
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
-    EXPECT_EQ(run.errors, c.errors);
+    ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run"
+                               << WhatHappened(run);
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console)) << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.errors) << WhatHappened(run);
     EXPECT_TRUE(StateOf(target) == before) << "the run touched root's file";
     // The BBS as it was, for the next case; no report the run wrote holds root's bytes.
     fs::remove(bbs / c.name);
@@ -240,16 +242,18 @@ TEST_F(LinkOwnerTest, TheSysopsOwnSecondNamesAreUsed) {
   for (const char* setting : {"1\n", "0\n"}) {
     SCOPED_TRACE(setting);
     RunResult run = RunGaldern(bbs, {.protectedHardlinks = setting});
-    ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run";
+    ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run"
+                               << WhatHappened(run);
     if (std::string_view(setting) == "1\n") {
-      EXPECT_EQ(run.status, 0) << run.errors;
-      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.status, 0) << WhatHappened(run);
+      EXPECT_EQ(run.errors, "") << WhatHappened(run);
       EXPECT_EQ(bbs.Read("ANSI/Inicial.Asc"), twin.Read("ANSI/Inicial.Asc"));
       continue;
     }
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
     EXPECT_EQ(run.errors, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
-                                  SecondNameRefusal("in a folder of account nobody").c_str()));
+                                  SecondNameRefusal("in a folder of account nobody").c_str()))
+        << WhatHappened(run);
   }
   // The account's run, its reports in root's shared folder with second names elsewhere.
   for (const char* report : kReports) {
@@ -263,16 +267,16 @@ TEST_F(LinkOwnerTest, TheSysopsOwnSecondNamesAreUsed) {
     fs::create_hard_link(bbs / "ANSI" / report, outside / report);
   }
   RunResult run = RunGaldern(bbs, {.unprivileged = true, .protectedHardlinks = "0\n"});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
   // A second name of the account's user file in a folder of root's that no one else may write.
   ASSERT_EQ(chmod((bbs / "ANSI").c_str(), 0755), 0);
   ASSERT_EQ(chmod((bbs / "MSG").c_str(), 0755), 0);
   ASSERT_EQ(chown((bbs / "MSG/USERS.BBS").c_str(), kAccount, kAccount), 0);
   fs::create_hard_link(bbs / "MSG/USERS.BBS", outside / "backup.bbs");
   run = RunGaldern(bbs, {.protectedHardlinks = "0\n"});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
 }
 
 // The sysop's own links keep working: root's, and the account's to files of its own, whether
@@ -297,8 +301,8 @@ TEST_F(LinkOwnerTest, LinksOfTheRunsUserOfRootOrOfTheTargetsOwnerAreFollowed) {
     fs::path target = Outside("web.txt", "yesterday", c.targetOwner, 0666);
     Link("ANSI/Ranking.Asc", target, c.linkOwner);
     RunResult run = RunGaldern(bbs, {.unprivileged = c.asAccount});
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.errors, "") << WhatHappened(run);
     EXPECT_EQ(kit::ReadFile(target), twin.Read("ANSI/Ranking.Asc"));
     EXPECT_TRUE(fs::is_symlink(bbs / "ANSI/Ranking.Asc"));
   }
@@ -313,14 +317,16 @@ TEST_F(LinkOwnerTest, AnotherAccountsDanglingLinkIsNotCreatedThrough) {
     Link("ANSI/Ranking.Asc", target, owner);
     RunResult run = RunGaldern(bbs);
     if (owner == 0) {
-      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.status, 0) << WhatHappened(run);
       EXPECT_EQ(kit::ReadFile(target), twin.Read("ANSI/Ranking.Asc"));
       continue;
     }
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "ANSI\\", "Path/File access error")));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "ANSI\\", "Path/File access error")))
+        << WhatHappened(run);
     EXPECT_EQ(run.errors, Refused("ANSI\\Ranking.Asc", "ANSI/Ranking.Asc",
-                                  "a link of account nobody to a file not yet made, not followed"));
+                                  "a link of account nobody to a file not yet made, not followed"))
+        << WhatHappened(run);
     EXPECT_FALSE(fs::exists(target)) << "created through another account's link";
   }
 }

@@ -44,9 +44,9 @@ class LockWaitTest : public ::testing::Test {
   // nothing under the lock.
   void ExpectHeldForGood(const RunResult& run, double took, const std::string& file,
                          double within = 15) {
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(file)));
-    EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError(file)));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(HeldConsole(file))) << WhatHappened(run);
+    EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError(file))) << WhatHappened(run);
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, within);
     EXPECT_EQ(dir.Read("Ranking.Asc"), "old");
@@ -67,12 +67,13 @@ TEST_P(LockHolderNamedTest, TheHolderIsNamedWhereTheSystemSaysIt) {
   RunResult run = RunWithin(dir, 40);
   std::string program = kit::ReadFile("/proc/" + std::to_string(holder.pid()) + "/comm");
   program.erase(program.find_last_not_of('\n') + 1);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   std::string named = GetParam() == LockKind::kOpenFile
                           ? ""
                           : " (pid " + std::to_string(holder.pid()) + ", " + program + ")";
   EXPECT_EQ(run.errors,
-            "galdern: Ranking.Asc: locked by another program" + named + " for 10 seconds\n");
+            "galdern: Ranking.Asc: locked by another program" + named + " for 10 seconds\n")
+      << WhatHappened(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, LockHolderNamedTest,
@@ -173,8 +174,8 @@ TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
         dir,
         {.shell = Traced(inject), .blockedSignals = c.blocked, .watchdogMilliseconds = 60'000});
     double took = SecondsSince(start);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError("Ranking.Asc")));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_THAT(run.errors, ::testing::MatchesRegex(HeldError("Ranking.Asc"))) << WhatHappened(run);
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 15);
   }
@@ -182,8 +183,8 @@ TEST_P(FailingMachineryTest, TheWaitStaysBounded) {
   ASSERT_TRUE(brief.held());
   RunResult run = RunGaldern(
       dir, {.shell = Traced(inject), .blockedSignals = c.blocked, .watchdogMilliseconds = 60'000});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +232,7 @@ TEST_F(LockWaitTest, ALockLetGoForAnInstantIsTakenAtOnce) {
     for (int i = 0; i < 8; ++i) {
       auto start = std::chrono::steady_clock::now();
       RunResult run = RunWithin(dir, 30);
-      EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.errors;
+      EXPECT_EQ(run.status, 0) << "run " << i << ": " << WhatHappened(run);
       if (SecondsSince(start) >= 2.5) ++missed;
     }
     EXPECT_LE(missed, 2) << missed << " runs of 8 missed a release";
@@ -256,8 +257,8 @@ TEST_P(ClassicLockTest, ADosProgramsLockIsWaitedFor) {
   RunResult run = RunGaldern(dir, {.shell = "eval \"LD_PRELOAD=" GALDERN_NO_OFD_LOCKS_LIBRARY
                                             " ASAN_OPTIONS=verify_asan_link_order=0 $GALDERN\""});
   const double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
   EXPECT_GE(took, 2.0) << "read or written under the lock";
   EXPECT_LT(took, 8.0);
 }
@@ -309,8 +310,8 @@ TEST_P(LeaseTest, ALeaseGivenBackIsWaitedFor) {
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunWithin(dir, 30);
   double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   EXPECT_GE(took, 0.4);
   EXPECT_LT(took, 5);
 }

@@ -25,13 +25,14 @@ TEST(NamesakeTest, SeveralFilesMatchingAnInputNameAreNamedOnTheStandardError) {
   dir.Write("USERS.BBS", "");
   dir.Write("Users.Bbs", "");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: Config.Ra: several files match without regard to case; using Config.Ra, "
             "passing over CONFIG.RA\n"
             "galdern: users.bbs: several files match without regard to case; using users.bbs, "
-            "passing over USERS.BBS, Users.Bbs\n");
+            "passing over USERS.BBS, Users.Bbs\n")
+      << WhatHappened(run);
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de Mi BBS "));
 }
 
@@ -44,12 +45,13 @@ TEST(NamesakeTest, WithoutAnExactMatchTheFirstInByteOrderIsUsed) {
   dir.Write("msg/USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   dir.Write("msg/Users.bbs", "");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: Config.Ra: several files match without regard to case; using CONFIG.RA, "
             "passing over config.ra\n"
             "galdern: msg\\users.bbs: several files match without regard to case; using "
-            "msg/USERS.BBS, passing over msg/Users.bbs\n");
+            "msg/USERS.BBS, passing over msg/Users.bbs\n")
+      << WhatHappened(run);
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de Primera "));
 }
 
@@ -65,15 +67,16 @@ TEST(NamesakeTest, DirectoriesOnTheWayThatMatchSeveralEntriesAreNamed) {
   dir.Write("MSG/USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   dir.Write("msg/users.bbs", EncodeUserFile({{"Sysop"}, {"Solo", 1, 1, 1, 1, 1, 1}}));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\ANSI\\")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\ANSI\\"))) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: msg\\users.bbs: several directories match without regard to case; using "
             "msg, passing over MSG\n"
             "galdern: TXT\\ANSI\\: several directories match without regard to case; using TXT, "
             "passing over txt\n"
             "galdern: TXT\\ANSI\\: several directories match without regard to case; using "
-            "TXT/ANSI, passing over TXT/Ansi\n");
+            "TXT/ANSI, passing over TXT/Ansi\n")
+      << WhatHappened(run);
   EXPECT_TRUE(dir.Has("TXT/ANSI/Ranking.Asc")) << "the exact spelling is used, as before";
 }
 
@@ -88,12 +91,13 @@ TEST(NamesakeTest, ANamesakeBeneathTheSystemDirectoryIsNamed) {
   dir.Write("MSGBASE/USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   dir.Write("MSGBASE/users.bbs", "");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: e:\\bbs\\msgbase\\users.bbs: several files match without regard to case; "
             "using MSGBASE/users.bbs, passing over MSGBASE/USERS.BBS\n"
             "galdern: e:\\bbs\\msgbase\\users.bbs (MSGBASE/users.bbs): no user beyond the first "
-            "record: every table is empty\n");
+            "record: every table is empty\n")
+      << WhatHappened(run);
 }
 
 // The reports' directory of a BBS with drive paths too: a stray txt/ beside the TXT/ that the
@@ -105,10 +109,11 @@ TEST(NamesakeTest, ANamesakeOfTheReportsDirectoryBeneathTheSystemDirectoryIsName
   dir.Write("Config.Ra", kit::EncodeConfig({"E:\\BBS\\TXT\\", "E:\\BBS\\", "X", "E:\\BBS\\"}));
   dir.Write("users.bbs", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: E:\\BBS\\TXT\\: several directories match without regard to "
-            "case; using TXT, passing over txt\n");
+            "case; using TXT, passing over txt\n")
+      << WhatHappened(run);
   EXPECT_TRUE(dir.Has("TXT/Ranking.Asc"));
 }
 

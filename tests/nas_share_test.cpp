@@ -84,9 +84,9 @@ TEST_P(NasShareTest, AWholeBbsOnTheShareCompletes) {
   LayOut(local, {"TXT\\", "", "Mi BBS"});
   ASSERT_EQ(RunGaldern(local).status, 0);
   auto [run, took] = RunOnShare();
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\")));
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("TXT\\"))) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
   EXPECT_LT(took, 5) << "the run waited for its own locks";
   for (const char* report : kReports) {
     std::string path = std::string("txt/") + report;
@@ -109,9 +109,9 @@ TEST_P(NasShareTest, AReportFolderWhereNothingCanBeMadeCompletes) {
       "{ mount -t tmpfs -o nr_inodes=5 galdern-full share/txt && "
       "for r in Ranking.Asc Ranking.Ans Inicial.Asc Inicial.Ans; do touch share/txt/$r; done && "
       "! touch share/txt/more 2>/dev/null; } || { umount mnt; wait $fs; exit 97; }; ");
-  ASSERT_NE(run.status, 97) << "no full folder: " << run.rawErrors;
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
+  ASSERT_NE(run.status, 97) << "no full folder: " << WhatHappened(run);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
   EXPECT_LT(took, 5) << "the run waited for its own locks";
 }
 
@@ -127,12 +127,14 @@ TEST_P(NasShareLockTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
                                   "[ $tries -lt 500 ] && kill -0 $holder || exit 98; "
                                   "sleep 0.01; done; ");
     EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")))
+        << WhatHappened(run);
     // A holder on this machine is named; one on another host of the share would not be.
     EXPECT_THAT(run.errors, ::testing::MatchesRegex(
                                 "galdern: TXT\\\\Inicial\\.Asc \\(txt/Inicial\\.Asc\\): locked by "
-                                "another program( \\(pid [0-9]+, [^)]+\\))? for 10 seconds\n"));
+                                "another program( \\(pid [0-9]+, [^)]+\\))? for 10 seconds\n"))
+        << WhatHappened(run);
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 25);
     EXPECT_EQ(kit::ReadFile(dir / "share/txt/Inicial.Asc"), "old");

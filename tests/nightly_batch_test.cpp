@@ -45,8 +45,8 @@ class NightlyBatchTest : public ::testing::Test {
 
 TEST_F(NightlyBatchTest, ACompleteNightIsLoggedInUtf8) {
   RunResult run = RunBatch();
-  EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.console, HasSubstr("the four display files are written"));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_THAT(run.console, HasSubstr("the four display files are written")) << WhatHappened(run);
   std::string log = Log();
   EXPECT_TRUE(log.starts_with("---- ")) << log;
   EXPECT_THAT(log, HasSubstr(" \u25A0 Generando... Inicial.Ans\r\n"));
@@ -64,10 +64,11 @@ TEST_F(NightlyBatchTest, ALogThatCannotBeWrittenEndsTheNightWithAStatusOfItsOwn)
     ASSERT_TRUE(holder.held());
     run = RunBatch();
   }
-  EXPECT_EQ(run.status, 4);
-  EXPECT_THAT(run.console, HasSubstr("cannot be written"));
-  EXPECT_THAT(run.console, HasSubstr(kFolder));
-  EXPECT_THAT(run.console, ::testing::Not(HasSubstr("the four display files are written")));
+  EXPECT_EQ(run.status, 4) << WhatHappened(run);
+  EXPECT_THAT(run.console, HasSubstr("cannot be written")) << WhatHappened(run);
+  EXPECT_THAT(run.console, HasSubstr(kFolder)) << WhatHappened(run);
+  EXPECT_THAT(run.console, ::testing::Not(HasSubstr("the four display files are written")))
+      << WhatHappened(run);
   for (const char* report : kReports) EXPECT_FALSE(fs::exists(bbs() / report)) << report;
 }
 
@@ -76,11 +77,12 @@ TEST_F(NightlyBatchTest, ALogThatCannotBeWrittenEndsTheNightWithAStatusOfItsOwn)
 TEST_F(NightlyBatchTest, AMissingProgramIsNamedWithItsFolder) {
   fs::remove(bbs() / "galdern.exe");
   RunResult run = RunBatch();
-  EXPECT_EQ(run.status, 9009 % 256);  // a POSIX status keeps the low byte
+  EXPECT_EQ(run.status, 9009 % 256) << WhatHappened(run);  // a POSIX status keeps the low byte
   EXPECT_THAT(Log(), HasSubstr("\r\ngaldern.exe is missing: put it beside this batch file\r\n"));
   EXPECT_THAT(run.console,
-              HasSubstr("galdern.exe is missing: put it beside this batch file in \"Z:"));
-  EXPECT_THAT(run.console, HasSubstr(std::string(kFolder) + "\\\""));
+              HasSubstr("galdern.exe is missing: put it beside this batch file in \"Z:"))
+      << WhatHappened(run);
+  EXPECT_THAT(run.console, HasSubstr(std::string(kFolder) + "\\\"")) << WhatHappened(run);
 }
 
 // Each status says what it means, in the log and on the console, and the batch file ends with
@@ -137,10 +139,10 @@ TEST_F(NightlyBatchTest, EachStatusSaysWhatItMeans) {
     RunResult run = RunGaldern(
         dir, {.shell = std::string("cd '") + kFolder + "' && GALDERN_TEST_STATUS=" +
                        (c.standIn ? c.standIn : "") + " wine cmd /c galdern-nightly.cmd"});
-    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
     std::string log = Log();
     EXPECT_TRUE(log.ends_with("\r\n" + c.logged + "\r\n")) << log;
-    EXPECT_THAT(run.console, HasSubstr(c.console));
+    EXPECT_THAT(run.console, HasSubstr(c.console)) << WhatHappened(run);
     if (c.status != 0) {
       EXPECT_THAT(log, Not(HasSubstr("written"))) << "a night that did not run claimed the files";
     }
@@ -159,7 +161,7 @@ TEST_F(NightlyBatchTest, TheConsolesCodePageIsNeverSwitched) {
   kit::WriteFile(bbs() / "chcp.cmd",
                  "@echo Aktive Codepage: 850.\r\n@echo %* >> chcp-called.txt\r\n");
   RunResult run = RunBatch();
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_FALSE(fs::exists(bbs() / "chcp-called.txt"))
       << "chcp was run: " << kit::ReadFile(bbs() / "chcp-called.txt");
   EXPECT_THAT(Log(), HasSubstr(" \u25A0 Generando... Inicial.Ans\r\n"));

@@ -25,10 +25,10 @@ TEST(NoConfigTest, TheCurrentDirectoryServesAndNoConfigRaIsMade) {
   BbsDir dir;
   dir.Write("users.bbs", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   if (!UnderWine()) {
-    EXPECT_EQ(run.errors, NoConfigNotice(dir));
+    EXPECT_EQ(run.errors, NoConfigNotice(dir)) << WhatHappened(run);
   }
   EXPECT_FALSE(dir.Has("Config.Ra"));
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de  \xB2\xB2"));
@@ -66,10 +66,10 @@ TEST(NoConfigTest, NoConfigRaAppearsWhateverTheRunsOutcome) {
     BbsDir dir;
     c.prepare(dir);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
     EXPECT_FALSE(dir.Has("Config.Ra"));
     if (!UnderWine()) {
-      EXPECT_THAT(run.errors, ::testing::StartsWith(NoConfigNotice(dir)));
+      EXPECT_THAT(run.errors, ::testing::StartsWith(NoConfigNotice(dir))) << WhatHappened(run);
     }
   }
 }
@@ -95,7 +95,7 @@ TEST(NoConfigTest, AConfigRaPutInPlaceWhileARunGoesIsNeverTouched) {
       RunResult run = RunGaldern(
           dir, {.shell = "flock -x users.bbs sleep 1 & " + held + "; (" + waiting + "; " + place +
                          ") & eval \"$GALDERN\"; status=$?; wait; exit $status"});
-      EXPECT_EQ(run.status, reportFails ? 2 : 0);
+      EXPECT_EQ(run.status, reportFails ? 2 : 0) << WhatHappened(run);
       EXPECT_EQ(dir.Read("Config.Ra"), own);
     }
   }
@@ -105,8 +105,8 @@ TEST(NoConfigTest, AnEmptyConfigRaThatIsThereIsReadAndKept) {
   BbsDir dir;
   dir.Write("Config.Ra", "");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.errors, ::testing::Not(::testing::HasSubstr("none in")));
+  EXPECT_EQ(run.status, 1) << WhatHappened(run);
+  EXPECT_THAT(run.errors, ::testing::Not(::testing::HasSubstr("none in"))) << WhatHappened(run);
   ASSERT_TRUE(dir.Has("Config.Ra"));
   EXPECT_EQ(fs::file_size(dir / "Config.Ra"), 0u);
 }
@@ -118,8 +118,8 @@ TEST(NoConfigTest, TheBbssOwnConfigCopiedInAfterARunInTheWrongPlaceIsUsed) {
   dir.Write("CONFIG.RA", kit::EncodeConfig({"", "", "DOS"}));
   dir.Write("USERS.BBS", EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
   EXPECT_THAT(dir.Read("Inicial.Asc"), ::testing::HasSubstr("Ranking de DOS "));
 }
 

@@ -102,8 +102,8 @@ TEST_F(OutsideFaultTest, AFileSizeLimitIsAFullDisk) {
   if (!HasCommand("prlimit")) GTEST_SKIP() << "needs prlimit";
   const std::string today = TodaysReports().at("Ranking.Asc");
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --fsize=3000 $GALDERN\""});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Disk full")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Disk full"))) << WhatHappened(run);
   EXPECT_EQ(dir.Read("Ranking.Asc"), today.substr(0, 3000)) << "exactly the bytes that fitted";
   EXPECT_FALSE(dir.Has("Ranking.Ans"));
 }
@@ -116,8 +116,8 @@ TEST_F(OutsideFaultTest, AReportThatMayBeWrittenButNotReadCompletesTheRun) {
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
   RunResult run = RunGaldern(dir, {.unprivileged = true});
   fs::permissions(dir / "Inicial.Asc", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   EXPECT_EQ(dir.Read("Inicial.Asc"), TodaysReports().at("Inicial.Asc"));
 }
 
@@ -144,9 +144,10 @@ TEST_F(OutsideFaultTest, AReportLinkedToAnInputIsRefused) {
     FileState before[] = {StateOf(bbs / "Config.Ra"), StateOf(bbs / "users.bbs")};
     c.link(bbs);
     RunResult run = RunGaldern(bbs);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
     EXPECT_EQ(MaskLocations(run.console),
-              AsShown(FailedAt(c.pass, c.outputDir, "File already open")));
+              AsShown(FailedAt(c.pass, c.outputDir, "File already open")))
+        << WhatHappened(run);
     EXPECT_TRUE(StateOf(bbs / "Config.Ra") == before[0]) << "Config.Ra changed";
     EXPECT_TRUE(StateOf(bbs / "users.bbs") == before[1]) << "users.bbs changed";
   }
@@ -171,18 +172,22 @@ TEST_F(OutsideFaultTest, NoMemoryShortageEndsTheRunWithoutItsReport) {
     RunResult run = RunGaldern(
         dir, {.shell = "eval \"prlimit --as=" + std::to_string(kib * 1024) + " $GALDERN\""});
     SCOPED_TRACE(std::to_string(kib) + " KiB: " + run.console);
-    EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 127) << run.status;
+    EXPECT_TRUE(run.status == 0 || run.status == 2 || run.status == 127)
+        << run.status << WhatHappened(run);
     if (run.status == 2) {
       bool ours = run.errors == "galdern: out of memory\n";
       if (ours) {
         EXPECT_THAT(MaskLocations(run.console),
-                    ::testing::EndsWith(ReportLine("Unprintable error")));
+                    ::testing::EndsWith(ReportLine("Unprintable error")))
+            << WhatHappened(run);
       } else {
         EXPECT_THAT(run.errors,
-                    ::testing::MatchesRegex("galdern: [^\n]*: Cannot allocate memory[^\n]*\n"));
+                    ::testing::MatchesRegex("galdern: [^\n]*: Cannot allocate memory[^\n]*\n"))
+            << WhatHappened(run);
         EXPECT_THAT(MaskLocations(run.console),
                     ::testing::MatchesRegex(
-                        "(.|\r|\n)*\r\n[A-Za-z/ ]+ in module GALDERN  at address ####:####\r\n"));
+                        "(.|\r|\n)*\r\n[A-Za-z/ ]+ in module GALDERN  at address ####:####\r\n"))
+            << WhatHappened(run);
       }
       ++reported;
     }
@@ -215,8 +220,9 @@ TEST_F(OutsideFaultTest, TwoReportNamesForOneFileLoseNoReport) {
     bbs.Write("Ranking.Asc", "yesterday");
     c.link(bbs);
     RunResult run = RunGaldern(bbs);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(c.pass, "", "File already open")));
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(c.pass, "", "File already open")))
+        << WhatHappened(run);
     EXPECT_EQ(bbs.Read("Ranking.Asc"), today.at("Ranking.Asc"));
     if (c.pass == 3) {
       EXPECT_EQ(bbs.Read("Ranking.Ans"), today.at("Ranking.Ans"));
@@ -228,8 +234,9 @@ TEST_F(OutsideFaultTest, AReportFifoWithoutAReaderFailsAtOnce) {
   SKIP_UNDER_WINE();
   ASSERT_EQ(mkfifo((dir / "Ranking.Ans").c_str(), 0600), 0);
   RunResult run = RunWithin(dir, 20);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(1, "", "Device unavailable")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(1, "", "Device unavailable")))
+      << WhatHappened(run);
 }
 
 TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
@@ -247,8 +254,8 @@ TEST_F(OutsideFaultTest, AReportFifoWithAReaderGetsTheWholeReport) {
   close(writer);
   drain.join();
   close(reader);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   EXPECT_EQ(piped, TodaysReports().at("Inicial.Asc"));
 }
 
@@ -295,12 +302,14 @@ TEST_P(FifoReportTest, EachStallOfTheReaderGetsTenSeconds) {
   drain.join();
   close(reader);
   if (r.completes) {
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
     EXPECT_EQ(piped, today);
   } else {
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Device unavailable")));
-    EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the pipe stayed full for 10 seconds\n");
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Device unavailable")))
+        << WhatHappened(run);
+    EXPECT_EQ(run.errors, "galdern: Ranking.Asc: the pipe stayed full for 10 seconds\n")
+        << WhatHappened(run);
     EXPECT_GE(took.count(), 9.5);
     EXPECT_LT(took.count(), 30);
   }
@@ -341,7 +350,7 @@ TEST_F(OutsideFaultTest, ASteadyReaderSlowerThanTenSecondsInAllGetsEveryReport) 
   for (const HeldFifo& fifo : fifos) close(fifo.writer);
   for (std::thread& reader : readers) reader.join();
   for (const HeldFifo& fifo : fifos) close(fifo.reader);
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_GT(took.count(), 10) << "the run should have outlasted one patience";
   EXPECT_EQ(piped["Ranking.Asc"], today.at("Ranking.Asc"));
   EXPECT_EQ(piped["Ranking.Ans"], today.at("Ranking.Ans"));
@@ -358,9 +367,10 @@ TEST_F(OutsideFaultTest, AConfigRaThatIsNoFileFailsAtOnce) {
     bbs.Write("users.bbs", kit::EncodeUserFile(kit::GoldenUsers()));
     make(bbs / "Config.Ra");
     RunResult run = RunWithin(bbs, 20);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
     EXPECT_EQ(MaskLocations(run.console),
-              AsShown(std::string(kOpening) + ReportLine("Path/File access error")));
+              AsShown(std::string(kOpening) + ReportLine("Path/File access error")))
+        << WhatHappened(run);
   }
 }
 
@@ -390,8 +400,9 @@ class LockTest : public OutsideFaultTest, public ::testing::WithParamInterface<L
 TEST_P(LockTest, ABriefLockIsWaitedFor) {
   SKIP_UNDER_WINE();
   auto [run, took] = RunAgainstLock(2);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << "no line added while waiting";
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("")))
+      << "no line added while waiting" << WhatHappened(run);
   EXPECT_GE(took, 1.5);
   // Beyond what a run costs without a lock (under an emulator, mostly the emulator's own work):
   // a wait that spun would burn the two seconds.
@@ -425,7 +436,7 @@ TEST_F(OutsideFaultTest, ShortLocksWithShortGapsDoNotStarveTheRun) {
     usleep(20'000);
     for (int i = 0; i < 8; ++i) {
       RunResult run = RunWithin(dir, 30);
-      EXPECT_EQ(run.status, 0) << "run " << i << ": " << run.errors;
+      EXPECT_EQ(run.status, 0) << "run " << i << ": " << WhatHappened(run);
     }
   }
 }
@@ -434,14 +445,16 @@ TEST_P(LockTest, ALockHeldForGoodIsPermissionDeniedAfterTenSeconds) {
   SKIP_UNDER_WINE();
   auto [run, took] = RunAgainstLock(60);
   const LockCase& c = GetParam();
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(MaskLocations(run.console),
             AsShown(c.pass < 0 ? std::string(kOpening) + ReportLine("Permission denied")
-                               : FailedAt(c.pass, "", "Permission denied")));
+                               : FailedAt(c.pass, "", "Permission denied")))
+      << WhatHappened(run);
   EXPECT_THAT(run.errors,
               ::testing::MatchesRegex("galdern: " + std::string(c.file) +
                                       ": locked by another program( \\(pid [0-9]+, [^)]+\\))? for "
-                                      "10 seconds\n"));
+                                      "10 seconds\n"))
+      << WhatHappened(run);
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 30);
   if (c.pass >= 0) {
@@ -472,7 +485,7 @@ TEST_P(CallerSignalsTest, TheWaitIsBoundedWhateverTheCallersSignals) {
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunGaldern(dir, c.options);
   double took = SecondsSince(start);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_GE(took, 9.5);
   EXPECT_LT(took, 15);
 }
@@ -503,7 +516,7 @@ TEST_P(LockTest, TheCallersWatchdogStillFiresDuringTheWait) {
   auto start = std::chrono::steady_clock::now();
   RunResult run = RunGaldern(dir, {.watchdogMilliseconds = 5000});
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(run.status, 128 + SIGALRM);
+  EXPECT_EQ(run.status, 128 + SIGALRM) << WhatHappened(run);
   EXPECT_GE(took.count(), 4.8);
   EXPECT_LT(took.count(), 6.5);
 }
@@ -522,8 +535,8 @@ TEST_F(OutsideFaultTest, AFileSystemWithoutLocksRefusesNothing) {
           RunGaldern(dir, {.shell = Traced("-P users.bbs -e trace=" + std::string(call) +
                                            " -e inject=" + call + ":error=" + error)});
       std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      EXPECT_EQ(run.status, 0) << run.errors;
-      EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+      EXPECT_EQ(run.status, 0) << WhatHappened(run);
+      EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
       EXPECT_LT(took.count(), 5) << "waited for a lock nobody holds";
     }
   }
@@ -542,8 +555,8 @@ TEST_F(OutsideFaultTest, AReportMovedAwayAfterItsPassCompletesTheRun) {
                                             WaitForLocksOn(dir / "Inicial.Asc", 2) +
                                             "; mkdir moved && mv Ranking.A* moved/) & "
                                             "eval \"$GALDERN\"; status=$?; wait; exit $status"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   // What the mover said, should it have found no report to move.
   ASSERT_TRUE(dir.Has("moved/Ranking.Asc")) << run.rawErrors;
   EXPECT_EQ(dir.Read("moved/Ranking.Asc"), TodaysReports().at("Ranking.Asc"));
@@ -590,7 +603,7 @@ TEST_F(OutsideFaultTest, TheRunHoldsBothKindsOfLockOnWhatItReadsAndWrites) {
     RunResult run =
         RunGaldern(dir, {.shell = Traced(std::string("-e trace=flock -e inject=") + c.pause) +
                                   " & " + ListLocksOn(dir / c.file, 2, "locks.txt") + "; wait"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
     // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF", one line per lock.
     std::set<std::string> held;
     std::istringstream locks(dir.Read("locks.txt"));

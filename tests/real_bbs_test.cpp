@@ -22,8 +22,8 @@ TEST(RealBbsTest, ItsOwnConfigRunsInItsSystemDirectory) {
   fs::create_symlink(real / "CONFIG.RA", dir / "CONFIG.RA");
   fs::create_symlink(real / "USERS.BBS", dir / "MSG/USERS.BBS");
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("E:\\BBS\\ANSI\\")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("E:\\BBS\\ANSI\\"))) << WhatHappened(run);
   for (const char* report : kReports) {
     std::string written = dir.Read(std::string("ANSI/") + report);
     for (const char* user : {"Joe Sysop", "Sysop ", "Covy", "Blow", "New", "Blah"}) {
@@ -44,8 +44,8 @@ TEST(RealBbsTest, ItsUserFileIsScannedAndRanked) {
   fs::create_symlink(real / "USERS.BBS", dir / "msg/USERS.BBS");
   dir.Write("Config.Ra", kit::EncodeConfig({"", "MSG\\", "Real"}));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
   std::string plain = dir.Read("Ranking.Asc");
   EXPECT_EQ(plain.size(), 8166u + 216u) << "no counter of the real file overflows its field";
 }

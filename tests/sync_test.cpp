@@ -79,14 +79,14 @@ TEST(SyncTest, EachReportAndTheFolderOfANewOneArePutOnTheDisk) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   TracedRun first = RunTraced(dir);
-  EXPECT_EQ(first.run.status, 0);
+  EXPECT_EQ(first.run.status, 0) << WhatHappened(first.run);
   EXPECT_THAT(
       Syncs(first, dir),
       ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0", "fsync Ranking.Ans = 0",
                              "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0"))
       << "no file system's sync: it would wait for other programs' data";
   TracedRun again = RunTraced(dir);
-  EXPECT_EQ(again.run.status, 0);
+  EXPECT_EQ(again.run.status, 0) << WhatHappened(again.run);
   EXPECT_THAT(Syncs(again, dir),
               ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync Ranking.Ans = 0",
                                      "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0"))
@@ -108,8 +108,8 @@ TEST(SyncTest, EveryWritebackStartsBeforeTheFirstFsync) {
     SCOPED_TRACE(refusal);
     for (const char* report : kReports) fs::remove(dir / report);
     TracedRun traced = RunTraced(dir, refusal);
-    EXPECT_EQ(traced.run.status, 0);
-    EXPECT_EQ(traced.run.errors, "");
+    EXPECT_EQ(traced.run.status, 0) << WhatHappened(traced.run);
+    EXPECT_EQ(traced.run.errors, "") << WhatHappened(traced.run);
     std::vector<std::string> calls = Calls(traced, dir);
     ASSERT_EQ(calls.size(), 2 * syncs.size()) << ::testing::PrintToString(calls);
     for (std::size_t i = 0; i < syncs.size(); ++i) {
@@ -157,10 +157,11 @@ TEST(SyncTest, AWriteBackErrorIsADeviceError) {
     LayOut(dir, c.config);
     if (!c.config.outputDir.empty()) fs::create_directory(dir / "TXT");
     TracedRun traced = RunTraced(dir, std::string("fsync:error=") + c.inject);
-    EXPECT_EQ(traced.run.status, 2);
+    EXPECT_EQ(traced.run.status, 2) << WhatHappened(traced.run);
     EXPECT_EQ(MaskLocations(traced.run.console),
-              AsShown(CompleteConsole(c.config.outputDir) + ReportLine("Device I/O error")));
-    EXPECT_EQ(traced.run.errors, c.diagnostic);
+              AsShown(CompleteConsole(c.config.outputDir) + ReportLine("Device I/O error")))
+        << WhatHappened(traced.run);
+    EXPECT_EQ(traced.run.errors, c.diagnostic) << WhatHappened(traced.run);
   }
 }
 
@@ -171,8 +172,8 @@ TEST(SyncTest, AFileThatCannotBeSyncedNeedNotBe) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   TracedRun traced = RunTraced(dir, "fsync:error=EINVAL");
-  EXPECT_EQ(traced.run.status, 0);
-  EXPECT_EQ(traced.run.errors, "");
+  EXPECT_EQ(traced.run.status, 0) << WhatHappened(traced.run);
+  EXPECT_EQ(traced.run.errors, "") << WhatHappened(traced.run);
 }
 
 // A real ext4 with a journal (errors=remount-ro, as Debian mounts its root), on a loop device in
@@ -207,12 +208,13 @@ TEST(SyncTest, AFileSystemThatAbortedUnderTheRunFailsIt) {
       "cat console; cat errors >&2; exit $status";
   RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   fs::remove(image);
-  ASSERT_LT(run.status, 97) << run.rawErrors;
-  EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.console, HasSubstr("Device I/O error in module GALDERN "));
+  ASSERT_LT(run.status, 97) << WhatHappened(run);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_THAT(run.console, HasSubstr("Device I/O error in module GALDERN ")) << WhatHappened(run);
   EXPECT_EQ(run.errors,
             "galdern: TXT\\Ranking.Asc (TXT/Ranking.Asc): Read-only file system (putting it on the "
-            "disk)\n");
+            "disk)\n")
+      << WhatHappened(run);
 }
 
 // A report on another file system (Inicial.Ans a link onto a tmpfs) is put on the disk too, and
@@ -227,16 +229,18 @@ TEST(SyncTest, AReportOnAnotherFileSystemIsPutOnItsDisk) {
   fs::create_symlink("other/Inicial.Ans", dir / "Inicial.Ans");
   const std::string mount = "mount -t tmpfs galdern-test other || exit 99; ";
   TracedRun traced = RunTraced(dir, "", mount);
-  ASSERT_NE(traced.run.status, 99);
-  EXPECT_EQ(traced.run.status, 0);
+  ASSERT_NE(traced.run.status, 99) << WhatHappened(traced.run);
+  EXPECT_EQ(traced.run.status, 0) << WhatHappened(traced.run);
   EXPECT_THAT(
       Syncs(traced, dir),
       ::testing::ElementsAre("fsync Ranking.Asc = 0", "fsync . = 0", "fsync Ranking.Ans = 0",
                              "fsync Inicial.Asc = 0", "fsync Inicial.Ans = 0", "fsync other = 0"));
   // Made afresh on the new tmpfs, after the four reports (the BBS folder's are there by now).
   traced = RunTraced(dir, "fsync:error=EIO:when=5", mount);
-  EXPECT_EQ(traced.run.status, 2) << "the second file system's error counts";
-  EXPECT_THAT(traced.run.console, HasSubstr("Device I/O error in module GALDERN "));
+  EXPECT_EQ(traced.run.status, 2) << "the second file system's error counts"
+                                  << WhatHappened(traced.run);
+  EXPECT_THAT(traced.run.console, HasSubstr("Device I/O error in module GALDERN "))
+      << WhatHappened(traced.run);
 }
 
 // With every descriptor but the standard three taken, the copy kept for the sync cannot be made:
@@ -250,8 +254,9 @@ TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
   BbsDir dir;
   LayOut(dir, {"", "", "Mi BBS"});
   RunResult run = RunGaldern(dir, {.shell = "eval \"prlimit --nofile=4 $GALDERN\""});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Too many files")));
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Too many files")))
+      << WhatHappened(run);
 }
 
 // The copy of the last report, kept for the sync, refused (EMFILE at its F_DUPFD_CLOEXEC): the
@@ -268,9 +273,10 @@ TEST(SyncTest, TheLastReportsCopyRefusedFailsTheRun) {
   RunResult run = RunGaldern(
       dir, {.shell = Traced("-e trace=fcntl -e signal=none -e inject=fcntl:error=EMFILE:when=" +
                             std::to_string(last))});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(3, "", "Too many files")));
-  EXPECT_EQ(run.errors, "galdern: Inicial.Ans: Too many open files\n");
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(3, "", "Too many files")))
+      << WhatHappened(run);
+  EXPECT_EQ(run.errors, "galdern: Inicial.Ans: Too many open files\n") << WhatHappened(run);
 }
 
 // Closed standard descriptors are parked on /dev/null: no file the run opens, nor the copy of a
@@ -291,7 +297,7 @@ TEST(SyncTest, ClosedStandardDescriptorsNeverWriteIntoAReport) {
     LayOut(dir, {"TXT\\", "", "Mi BBS"});
     if (fails) fs::create_directory(dir / "TXT/Ranking.Ans");
     RunResult run = RunGaldern(dir, {.console = Console::kClosed, .inputClosed = true});
-    EXPECT_EQ(run.status, fails ? 2 : 0);
+    EXPECT_EQ(run.status, fails ? 2 : 0) << WhatHappened(run);
     for (const char* report : kReports) {
       if (fails && std::string_view(report) != "Ranking.Asc") continue;
       const std::string name = std::string("TXT/") + report;
@@ -316,9 +322,9 @@ TEST(SyncTest, AFilesIdentityIsItsDeviceAndItsInode) {
       "[ \"$a\" = \"$b\" ] || exit 98; cd bbs && eval \"$GALDERN\"";
   RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
   if (run.status == 98) GTEST_SKIP() << "these tmpfs number their inodes apart";
-  ASSERT_NE(run.status, 99);
-  EXPECT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("OUT\\")));
+  ASSERT_NE(run.status, 99) << WhatHappened(run);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("OUT\\"))) << WhatHappened(run);
 }
 
 }  // namespace

@@ -101,8 +101,9 @@ TEST(SystemDirectoryTest, DrivePathsBeneathItAreFoundInTheCurrentDirectory) {
     for (const std::string& made : c.directories) fs::create_directories(dir / made);
     LayOut(dir, c.config, kit::GoldenUsers(), c.usersFile);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.afterOpening));
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(std::string(kOpening) + c.afterOpening))
+        << WhatHappened(run);
     for (const char* report : kReports) {
       EXPECT_EQ(dir.Has(c.reportDir + report), c.status == 0) << report;
     }

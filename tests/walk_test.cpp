@@ -48,7 +48,7 @@ TEST(WalkCallsTest, EachPartBeforeTheLastIsAskedForAsADirectory) {
   const std::string trace = dir.path().string() + ".trace";
   RunResult run =
       RunGaldern(dir, {.shell = Traced("-e trace=openat,%%stat -e signal=none", trace)});
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   std::set<std::string> directories = {"Web", "Txt", "Msg", "web", "TXT", "MSG"};
   for (const fs::path& part : dir.path()) {
     if (part != "/") directories.insert(part.string());
@@ -85,7 +85,7 @@ TEST(WalkCallsTest, AFolderALinkLeadsToOnTheWayIsAskedForAsADirectory) {
   LayOut(dir, {"TXT\\", "MSG\\", "Mi BBS"}, kit::GoldenUsers(), "MsgBase/users.bbs");
   const std::string trace = dir.path().string() + ".trace";
   RunResult run = RunGaldern(dir, {.shell = Traced("-e trace=openat -e signal=none", trace)});
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   std::set<std::string> seen;
   for (const auto& [name, flags] : WalkSteps(kit::ReadFile(trace))) {
     if (name == "WebDir" || name == "MsgBase") {
@@ -125,9 +125,9 @@ TEST(WalkCallsTest, ALinkSwappedInAtTheLastOpenIsWalkedAgain) {
       RunResult run = RunGaldern(
           dir, {.shell = Traced("-e trace=openat -e signal=none -e inject=openat:error=" +
                                 std::string(error) + ":when=" + std::to_string(last))});
-      EXPECT_EQ(run.status, 0) << run.errors;
-      EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.status, 0) << WhatHappened(run);
+      EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
+      EXPECT_EQ(run.errors, "") << WhatHappened(run);
     }
   }
 }
@@ -160,9 +160,9 @@ TEST(WalkLoopTest, ALoopOfLinksIsNamedAndNeverCrashesTheRun) {
     fs::create_symlink("A", dir / c.link);
     fs::create_symlink(c.link, dir / "A");
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console));
-    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(c.console)) << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.errors) << WhatHappened(run);
   }
 }
 
@@ -206,9 +206,9 @@ TEST(WalkRootTest, ARelativeLinkInTheRootLeadsFromTheRoot) {
       "\"; status=$?; "
       "mkdir reports && cp root/srv/bbs/TXT/* reports/; exit $status";
   RunResult run = RunGaldern(dir, {.shell = InMountNamespace(script)});
-  ASSERT_NE(run.status, 99) << run.rawErrors;
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.console, AsShown(CompleteConsole("/bbs/TXT/")));
+  ASSERT_NE(run.status, 99) << WhatHappened(run);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(CompleteConsole("/bbs/TXT/"))) << WhatHappened(run);
   for (const char* report : kReports) {
     EXPECT_EQ(dir.Read(std::string("reports/") + report), twin.Read(std::string("TXT/") + report))
         << report;

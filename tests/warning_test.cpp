@@ -48,12 +48,13 @@ TEST(WarningTest, EachCounterTooWideForItsColumnIsNamedOnce) {
     if (summaryFails) fs::create_directory(dir / "txt/Inicial.Asc");
     LayOut(dir, {"TXT\\", "", "Mi BBS"});
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, summaryFails ? 2 : 0);
+    EXPECT_EQ(run.status, summaryFails ? 2 : 0) << WhatHappened(run);
     EXPECT_EQ(MaskLocations(run.console),
               AsShown(summaryFails ? FailedAt(2, "TXT\\", "Path/File access error")
-                                   : CompleteConsole("TXT\\")));
-    EXPECT_EQ(run.errors.empty(), !summaryFails) << run.errors;
-    EXPECT_EQ(run.wideFields, summaryFails ? ranking : ranking + summary);
+                                   : CompleteConsole("TXT\\")))
+        << WhatHappened(run);
+    EXPECT_EQ(run.errors.empty(), !summaryFails) << WhatHappened(run);
+    EXPECT_EQ(run.wideFields, summaryFails ? ranking : ranking + summary) << WhatHappened(run);
   }
 }
 
@@ -82,15 +83,16 @@ TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
     dir.Write("Config.Ra", kit::EncodeConfig({"", "MSG\\", "X"}));
     dir.Write("Msg/users.bbs", c.bytes);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
     // Windows opens the name as given; a POSIX host names the file it found.
     const std::string name = UnderWine() ? "msg\\users.bbs" : "msg\\users.bbs (Msg/users.bbs)";
     EXPECT_EQ(
         run.errors,
         (c.warned ? "galdern: " + name + ": no user beyond the first record: every table is empty\n"
                   : "") +
-            (c.cutShort.empty() ? "" : "galdern: " + name + c.cutShort));
+            (c.cutShort.empty() ? "" : "galdern: " + name + c.cutShort))
+        << WhatHappened(run);
     EXPECT_TRUE(dir.Has("Inicial.Ans"));
   }
 }
@@ -122,9 +124,10 @@ TEST(WarningTest, AConfigRaTooShortForItsFieldsIsNamed) {
     LayOut(dir, {"", "", "Mi BBS"});
     fs::resize_file(dir / "Config.Ra", c.length);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
-    EXPECT_EQ(run.errors, c.said.empty() ? "" : "galdern: Config.Ra: " + c.said + "\n");
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
+    EXPECT_EQ(run.errors, c.said.empty() ? "" : "galdern: Config.Ra: " + c.said + "\n")
+        << WhatHappened(run);
     EXPECT_EQ(fs::file_size(dir / "Config.Ra"), c.length) << "read, never written";
     for (const char* report : kReports) EXPECT_TRUE(dir.Has(report)) << report;
   }
@@ -165,16 +168,17 @@ TEST(WarningTest, AConfigRaOfAnotherLayoutIsNamed) {
     RunResult run = RunGaldern(dir);
     std::string first = run.errors.substr(0, run.errors.find('\n') + 1);
     if (c.said.empty()) {
-      EXPECT_EQ(run.errors, "");
-      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.errors, "") << WhatHappened(run);
+      EXPECT_EQ(run.status, 0) << WhatHappened(run);
     } else if (c.said == "?") {  // what is read depends on the bytes: the line's form
-      EXPECT_THAT(first,
-                  ::testing::StartsWith("galdern: Config.Ra: " + std::to_string(c.bytes.size()) +
-                                        " bytes, but its "));
-      EXPECT_THAT(first, ::testing::EndsWith(": is it from another version?\n"));
+      EXPECT_THAT(first, ::testing::StartsWith("galdern: Config.Ra: " +
+                                               std::to_string(c.bytes.size()) + " bytes, but its "))
+          << WhatHappened(run);
+      EXPECT_THAT(first, ::testing::EndsWith(": is it from another version?\n"))
+          << WhatHappened(run);
     } else {
-      EXPECT_EQ(first, "galdern: Config.Ra: " + c.said + "\n");
-      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(first, "galdern: Config.Ra: " + c.said + "\n") << WhatHappened(run);
+      EXPECT_EQ(run.status, 0) << WhatHappened(run);
     }
   }
 }
@@ -188,8 +192,8 @@ TEST(WarningTest, ARealBbssConfigRaRaisesNoLine) {
   fs::copy_file(real / "CONFIG.RA", dir / "CONFIG.RA");  // a scratch copy
   dir.Write("MSG/USERS.BBS", kit::EncodeUserFile(kit::GoldenUsers()));
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
 }
 
 // A user file that ends inside a record is read as its whole records; the bytes after them are
@@ -218,10 +222,11 @@ TEST(WarningTest, AUserFileThatEndsInsideARecordIsNamed) {
     bytes.resize(c.length, 'x');
     dir.Write("Msg/users.bbs", bytes);
     RunResult run = RunGaldern(dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, AsShown(CompleteConsole("")));
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(""))) << WhatHappened(run);
     const std::string name = UnderWine() ? "msg\\users.bbs" : "msg\\users.bbs (Msg/users.bbs)";
-    EXPECT_EQ(run.errors, c.said.empty() ? "" : "galdern: " + name + ": " + c.said + "\n");
+    EXPECT_EQ(run.errors, c.said.empty() ? "" : "galdern: " + name + ": " + c.said + "\n")
+        << WhatHappened(run);
     // The whole records are ranked as ever: the last whole one is the top caller.
     const std::string top = "User " + std::to_string(c.length / 1016 - 1);
     EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr(top));
@@ -237,9 +242,10 @@ TEST(WarningTest, TheOverflowLineNamesTheFileAsTheHostFoundIt) {
   dir.Write("Msg/users.bbs", "");
   fs::resize_file(dir / "Msg/users.bbs", 32768ull * 1016);
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(run.errors,
-            "galdern: msg\\users.bbs (Msg/users.bbs): 32768 records; a run counts at most 32767\n");
+            "galdern: msg\\users.bbs (Msg/users.bbs): 32768 records; a run counts at most 32767\n")
+      << WhatHappened(run);
 }
 
 // Ten users whose calls are too wide: one line for the report, the widest and how many more.
@@ -249,14 +255,15 @@ TEST(WarningTest, ManyTooWideCountersOfAMeasureAreOneLine) {
   for (int i = 0; i < 11; ++i) users.push_back({"Wide " + std::to_string(i), 1000000 + i});
   LayOut(dir, {"", "", "X"}, users);
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(run.errors, "") << WhatHappened(run);
   const std::string tail = ") is wider than its column; that line of the frame grows by ";
   EXPECT_EQ(run.wideFields,
             "galdern: Ranking.Asc and Ranking.Ans: 12345678 (calls made by Big" + tail +
                 "4, and 9 more of that column are too wide\n"
                 "galdern: Inicial.Asc and Inicial.Ans: 12345678 (calls made by Big" +
-                tail + "4, and 9 more of that column are too wide\n");
+                tail + "4, and 9 more of that column are too wide\n")
+      << WhatHappened(run);
 }
 
 // The warning names the user as the report shows the name: its control bytes as spaces.
@@ -264,11 +271,12 @@ TEST(WarningTest, TheUserIsNamedAsTheReportShowsTheName) {
   BbsDir dir;
   LayOut(dir, {"", "", "X"}, {{"Sysop"}, {"BAD\rNAME\x1B", 1234567}});
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   EXPECT_THAT(dir.Read("Ranking.Asc"), ::testing::HasSubstr("BAD NAME "));
   EXPECT_THAT(run.wideFields,
               ::testing::StartsWith("galdern: Ranking.Asc and Ranking.Ans: 1234567 (calls made by "
-                                    "BAD NAME) is wider than its column"));
+                                    "BAD NAME) is wider than its column"))
+      << WhatHappened(run);
 }
 
 // A wrong or broken copy of random bytes: at most one line per report and measure.
@@ -280,7 +288,7 @@ TEST(WarningTest, AUserFileOfRandomBytesGivesNoFlood) {
   for (char& byte : bytes) byte = static_cast<char>(random());
   dir.Write("users.bbs", bytes);
   RunResult run = RunGaldern(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
   const std::regex line(
       "galdern: (Ranking|Inicial)\\.Asc and (Ranking|Inicial)\\.Ans: -?[0-9]+ \\(([a-zA-Z ]+) by "
       ".*");
@@ -295,7 +303,8 @@ TEST(WarningTest, AUserFileOfRandomBytesGivesNoFlood) {
   EXPECT_FALSE(perMeasure.empty());
   for (const auto& [measure, count] : perMeasure) EXPECT_EQ(count, 1) << measure;
   EXPECT_LE(perMeasure.size(), 12u);
-  EXPECT_THAT(run.wideFields, ::testing::HasSubstr(" more of that column are too wide\n"));
+  EXPECT_THAT(run.wideFields, ::testing::HasSubstr(" more of that column are too wide\n"))
+      << WhatHappened(run);
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST_F(WindowsNamesTest, ConfigRasFoldersAreTheirCodePageLetters) {
     LayOut(dir, {outputDir, "C:\\RA\\CAF\x90\\", "Mi BBS", "C:\\RA\\"}, kit::GoldenUsers(),
            "CAF\u00C9/users.bbs");
     RunResult run = RunIn(dir, ".", "ru_RU.UTF-8");
-    EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.console, AsShown(CompleteConsole(outputDir)));
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(run.errors, "") << WhatHappened(run);
+    EXPECT_EQ(run.console, AsShown(CompleteConsole(outputDir))) << WhatHappened(run);
     for (const char* report : kReports) {
       EXPECT_TRUE(dir.Has(std::string("A\u00D1O/") + report)) << report;
     }
@@ -81,10 +81,11 @@ TEST_F(WindowsNamesTest, TheSystemsNamesAreShownAsItSpellsThem) {
     BbsDir dir;
     fs::create_directory(dir / c.folder);
     RunResult run = RunIn(dir, c.folder, c.locale);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 1) << WhatHappened(run);
     EXPECT_THAT(run.errors,
                 ::testing::StartsWith("galdern: Config.Ra: none in " + WindowsName(dir / c.folder) +
-                                      " (the directory galdern runs in)"));
+                                      " (the directory galdern runs in)"))
+        << WhatHappened(run);
   }
 }
 
@@ -115,13 +116,14 @@ TEST_F(WindowsNamesTest, TheViewerOpensANameOfAnyLanguage) {
                                        c.locale + " " + Quoted(viewer) + " '" + name + "'"});
     };
     RunResult shown = view(std::string(c.folder) + "\\Inicial.Asc");
-    EXPECT_EQ(shown.status, 0) << shown.rawErrors;
-    EXPECT_THAT(shown.console, HasSubstr("\u250C\u2500\u2510"));
-    EXPECT_THAT(shown.console, Not(HasSubstr("another file")));
+    EXPECT_EQ(shown.status, 0) << WhatHappened(shown);
+    EXPECT_THAT(shown.console, HasSubstr("\u250C\u2500\u2510")) << WhatHappened(shown);
+    EXPECT_THAT(shown.console, Not(HasSubstr("another file"))) << WhatHappened(shown);
     RunResult missing = view(std::string(c.folder) + "\\Missing.Asc");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 1) << WhatHappened(missing);
     EXPECT_THAT(missing.rawErrors,
-                HasSubstr("galdern-view: " + std::string(c.folder) + "\\Missing.Asc: "));
+                HasSubstr("galdern-view: " + std::string(c.folder) + "\\Missing.Asc: "))
+        << WhatHappened(missing);
   }
 }
 
