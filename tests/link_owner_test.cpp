@@ -279,8 +279,8 @@ TEST_F(LinkOwnerTest, TheSysopsOwnSecondNamesAreUsed) {
   EXPECT_EQ(run.errors, "") << WhatHappened(run);
 }
 
-// The sysop's own links keep working: root's, and the account's to files of its own, whether
-// root runs or the account.
+// The sysop's own links keep working, to a report or to the report folder: root's, and the
+// account's to what is its own, whether root runs or the account.
 TEST_F(LinkOwnerTest, LinksOfTheRunsUserOfRootOrOfTheTargetsOwnerAreFollowed) {
   fs::permissions(bbs.path(), fs::perms::all);  // the account's run writes its reports there too
   ASSERT_EQ(chown((bbs / "ANSI").c_str(), kAccount, kAccount), 0);
@@ -288,23 +288,38 @@ TEST_F(LinkOwnerTest, LinksOfTheRunsUserOfRootOrOfTheTargetsOwnerAreFollowed) {
     const char* situation;
     uid_t linkOwner, targetOwner;
     bool asAccount;
+    bool folder;  // the link is ANSI itself, to a folder, instead of ANSI/Ranking.Asc
   };
   const Case cases[] = {
-      {"root's link to root's file", 0, 0, false},
-      {"root's link to the account's file", 0, kAccount, false},
-      {"the account's link to its own file, root's run", kAccount, kAccount, false},
-      {"the account's link to its own file, its own run", kAccount, kAccount, true},
+      {"root's link to root's file", 0, 0, false, false},
+      {"root's link to the account's file", 0, kAccount, false, false},
+      {"root's link to the account's file, the account's run", 0, kAccount, true, false},
+      {"the account's link to its own file, root's run", kAccount, kAccount, false, false},
+      {"the account's link to its own file, its own run", kAccount, kAccount, true, false},
+      {"root's link to the account's folder", 0, kAccount, false, true},
+      {"root's link to the account's folder, the account's run", 0, kAccount, true, true},
+      {"the account's link to its own folder, its own run", kAccount, kAccount, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situation);
     for (const char* report : kReports) fs::remove(bbs / "ANSI" / report);
-    fs::path target = Outside("web.txt", "yesterday", c.targetOwner, 0666);
-    Link("ANSI/Ranking.Asc", target, c.linkOwner);
+    fs::path target;
+    if (c.folder) {
+      target = outside / "web";
+      fs::remove_all(target);
+      fs::create_directory(target);
+      ASSERT_EQ(chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+      Link("ANSI", target, c.linkOwner);
+      target /= "Ranking.Asc";
+    } else {
+      target = Outside("web.txt", "yesterday", c.targetOwner, 0666);
+      Link("ANSI/Ranking.Asc", target, c.linkOwner);
+    }
     RunResult run = RunGaldern(bbs, {.unprivileged = c.asAccount});
     EXPECT_EQ(run.status, 0) << WhatHappened(run);
     EXPECT_EQ(run.errors, "") << WhatHappened(run);
     EXPECT_EQ(kit::ReadFile(target), twin.Read("ANSI/Ranking.Asc"));
-    EXPECT_TRUE(fs::is_symlink(bbs / "ANSI/Ranking.Asc"));
+    EXPECT_TRUE(fs::is_symlink(bbs / (c.folder ? "ANSI" : "ANSI/Ranking.Asc")));
   }
 }
 
