@@ -227,6 +227,50 @@ TEST_F(LinkOwnerTest, ASecondNameAnotherAccountCouldHaveMadeIsNotUsed) {
   }
 }
 
+// The user file the walk judged is the one read: a second name of root's file that the account
+// renames over it while the run is in its last open is met as the file it is, and refused, and
+// none of its bytes reach the reports. The open is held by strace until the rename is done.
+TEST_F(LinkOwnerTest, AFileSwappedInAtTheLastOpenIsJudgedAsItself) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  ASSERT_EQ(chown((bbs / "MSG").c_str(), kAccount, kAccount), 0);
+  ASSERT_EQ(chmod((bbs / "MSG").c_str(), 0755), 0);
+  const std::string open = "\"USERS.BBS\", O_RDONLY|O_NOCTTY|O_NONBLOCK";
+  const int last = LastTracedCall(bbs, "openat", open);
+  ASSERT_GT(last, 0) << "no last open of USERS.BBS";
+  // The first record is the sysop's, which no table ranks.
+  fs::path secret =
+      Outside("root.bin", kit::EncodeUserFile({{"Root", 1}, {"Root Only", 999999}}), 0, 0600);
+  fs::create_hard_link(secret, bbs / "MSG/next.bbs");
+  const std::string trace = bbs.path().string() + ".trace";
+  RunResult run = RunGaldern(
+      bbs, {.shell = Traced("-e trace=openat -e signal=none -e inject=openat:delay_enter=" +
+                                std::to_string(UnderQemu() ? 4'000'000 : 1'000'000) +
+                                ":when=" + std::to_string(last),
+                            trace) +
+                     " & " +
+                     WaitUntil("tail -n 1 '" + trace + "' 2>/dev/null | grep -F '" + open +
+                                   "' | grep -qv ' = '",
+                               "the run in its last open of USERS.BBS") +
+                     "; mv MSG/next.bbs MSG/USERS.BBS; wait $!",
+            .protectedHardlinks = "0\n"});
+  fs::remove(trace);
+  ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run"
+                             << WhatHappened(run);
+  // Found before the run began, the file is gone when it is read: the night fails.
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console),
+            AsShown(std::string(kOpening) + ReportLine("Path/File access error")))
+      << WhatHappened(run);
+  EXPECT_EQ(run.errors, Refused("msg\\users.bbs", "MSG/USERS.BBS",
+                                SecondNameRefusal("in a folder of account nobody").c_str()))
+      << WhatHappened(run);
+  for (const char* report : kReports) {
+    if (!fs::exists(bbs / "ANSI" / report)) continue;
+    EXPECT_EQ(bbs.Read(std::string("ANSI/") + report).find("Root Only"), std::string::npos)
+        << "root's bytes in " << report;
+  }
+}
+
 // The sysop's own second names are used: a hard-link snapshot of the BBS where the kernel guards
 // second names (its value 1), or where only the file's owner could have made them; the BBS
 // account's own reports in a run of its own, in the sysop's shared folder, whatever the setting.
