@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <ostream>
@@ -161,25 +163,35 @@ INSTANTIATE_TEST_SUITE_P(EachConsole, StuckConsoleTest,
                                            StuckCase{Stuck::kStoppedTerminal, STDERR_FILENO, true}),
                          StuckCaseName);
 
-// Standard error sent where standard output goes (2>&1) to a stuck collector: the two share one
-// patience, not one each.
-TEST(ConsoleOutputTest, BothDescriptorsOnOneStuckConsoleShareThePatience) {
-  FullPipe stuck(false);
-  Clock::duration took;
-  {
-    Redirected output(STDOUT_FILENO, stuck.writer()), error(STDERR_FILENO, stuck.writer());
-    ConsoleOutput console(kPatience, false);
-    alarm(kHangSeconds);
-    const auto start = Clock::now();
-    for (int line = 0; line < 3; ++line) {
-      console.Write(STDOUT_FILENO, "progress\n");
-      console.Write(STDERR_FILENO, "galdern: a diagnostic\n");
+// Both descriptors on consoles that nobody reads share one patience, not one each: standard
+// error sent where standard output goes (2>&1) to a stuck collector, each to a collector of its
+// own, or one to a stuck collector and the other to a stopped terminal.
+TEST(ConsoleOutputTest, BothDescriptorsOnStuckConsolesShareThePatience) {
+  enum class Other { kSamePipe, kOtherPipe, kStoppedTerminal };
+  for (Other other : {Other::kSamePipe, Other::kOtherPipe, Other::kStoppedTerminal}) {
+    SCOPED_TRACE(static_cast<int>(other));
+    FullPipe stuck(false), second(false);
+    StoppedTerminal terminal;
+    ASSERT_GE(terminal.terminal(), 0);
+    const int errors = other == Other::kSamePipe    ? stuck.writer()
+                       : other == Other::kOtherPipe ? second.writer()
+                                                    : terminal.terminal();
+    Clock::duration took;
+    {
+      Redirected output(STDOUT_FILENO, stuck.writer()), error(STDERR_FILENO, errors);
+      ConsoleOutput console(kPatience, false);
+      alarm(kHangSeconds);
+      const auto start = Clock::now();
+      for (int line = 0; line < 3; ++line) {
+        console.Write(STDOUT_FILENO, "progress\n");
+        console.Write(STDERR_FILENO, "galdern: a diagnostic\n");
+      }
+      took = Clock::now() - start;
+      alarm(0);
     }
-    took = Clock::now() - start;
-    alarm(0);
+    EXPECT_GE(took, kPatience);
+    EXPECT_LT(Seconds(took), 1.6) << "a patience for each";
   }
-  EXPECT_GE(took, kPatience);
-  EXPECT_LT(Seconds(took), 1.6);
 }
 
 // A console that takes a page now and then, never keeping up (a slow collector, a terminal
@@ -189,6 +201,7 @@ TEST(ConsoleOutputTest, AConsoleFreedAPageAtATimeHoldsTheRunThePatienceInAll) {
   FullPipe slow(false);
   // A process, not a thread: under qemu-i386 a thread beside the host's timer cannot be joined.
   kit::Child reader("the slow reader", [&] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with a test that the alarm ends
     char page[4096];
     for (;;) {
       usleep(static_cast<useconds_t>(kPatience.count() * 1000 / 5));
@@ -210,6 +223,34 @@ TEST(ConsoleOutputTest, AConsoleFreedAPageAtATimeHoldsTheRunThePatienceInAll) {
     alarm(0);
   }
   EXPECT_GE(Seconds(took), 0.8 * Seconds(kPatience));
+  EXPECT_LT(Seconds(took), 1.6);
+}
+
+// Without a timer to interrupt it, a blocking console is written only as far as it has room: a
+// collector that frees one page once and then stops holds the run the patience, not for good (a
+// longer line written whole would block until the alarm).
+TEST(ConsoleOutputTest, WithoutATimerABlockingConsoleIsWrittenOnlyAsFarAsItHasRoom) {
+  FullPipe stuck(false);
+  kit::Child reader("the reader that frees a page once", [&] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with a test that the alarm ends
+    usleep(static_cast<useconds_t>(kPatience.count() * 1000 / 5));
+    char page[4096];
+    [[maybe_unused]] ssize_t got = read(stuck.reader(), page, sizeof page);
+    pause();
+  });
+  ASSERT_TRUE(reader.started());
+  Clock::duration took;
+  {
+    Redirected output(STDOUT_FILENO, stuck.writer());
+    ConsoleOutput console(kPatience, true);
+    alarm(kHangSeconds);
+    const auto start = Clock::now();
+    console.Write(STDOUT_FILENO, std::string(6000, 'x') + "\n");
+    console.Write(STDOUT_FILENO, "the next line\n");
+    took = Clock::now() - start;
+    alarm(0);
+  }
+  EXPECT_GE(took, kPatience);
   EXPECT_LT(Seconds(took), 1.6);
 }
 
