@@ -7,9 +7,11 @@ ABS_BUILD = $(abspath $(BUILD))
 # an end-to-end test sleeps much of its time (a lock, a console, a timer) and takes one, and a
 # unit test, which keeps its processor busy, takes two. "waits": the tests that only wait ten
 # seconds or so (cmake/test-costs.cmake), which leave their processor to the others meanwhile.
+# "table": what keeps the tests that read the kernel's table of locks apart from the one that
+# floods it. The spec is written afresh for each run of the tests.
 CPU_SLOTS ?= $(shell echo $$((2 * $(JOBS))))
 WAIT_SLOTS ?= $(shell echo $$((4 * $(JOBS) + 8)))
-SLOTS = $(ABS_BUILD)/test-slots-$(CPU_SLOTS)-$(WAIT_SLOTS).json
+SLOTS = $(ABS_BUILD)/test-slots.json
 CTEST = ctest --resource-spec-file $(SLOTS) -j $(shell echo $$(($(CPU_SLOTS) + $(WAIT_SLOTS))))
 # The builds below run make again through CMake; their directory changes are no news.
 MAKEFLAGS += --no-print-directory
@@ -20,7 +22,7 @@ WERROR = -DGALDERN_WERROR=ON
 # given again to a build that has it.
 TOOLCHAIN = $(if $(wildcard $(1)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=$(2))
 
-.PHONY: bench docs demo test test-clang test-sanitize test-cross end-to-end-tests test-windows windows \
+.PHONY: FORCE bench docs demo test test-clang test-sanitize test-cross end-to-end-tests test-windows windows \
   package test-package test-readme fuzz clean
 
 # A Release build run on the sample BBS of examples/demo-bbs, laid out in build/demo. Only the
@@ -49,11 +51,12 @@ bench:
 	$(BUILD)/bench/galdern_micro_bench
 	bench/run $(BUILD)/bench
 
-$(ABS_BUILD)/test-slots-%.json:
+$(SLOTS): FORCE
 	@mkdir -p $(@D)
-	@slots=$*; printf '{"version": {"major": 1, "minor": 0}, "local": [{%s, %s}]}\n' \
-	  "\"cpu\": [{\"id\": \"0\", \"slots\": $${slots%-*}}]" \
-	  "\"waits\": [{\"id\": \"0\", \"slots\": $${slots#*-}}]" > $@
+	@printf '{"version": {"major": 1, "minor": 0}, "local": [{%s, %s, %s}]}\n' \
+	  '"cpu": [{"id": "0", "slots": $(CPU_SLOTS)}]' '"waits": [{"id": "0", "slots": $(WAIT_SLOTS)}]' \
+	  '"table": [{"id": "0", "slots": 8}]' > $@.$$$$ && mv $@.$$$$ $@
+FORCE:
 
 # Every test, on a Debug build.
 test: $(SLOTS)

@@ -22,16 +22,33 @@ set(galdern_test_costs
   "/LeaseTest\\.ALeaseNeverGivenBack=10"
   "/CallerSignalsTest\\.=10"
   "^LockWaitTest\\.BothKindsOfLockShareOneDeadline=10")
+# The tests that need the kernel's table of locks to show another program's lock on a file take
+# one slot of the resource "table"; the one that keeps hundreds of locks coming and going in it
+# takes all eight. Read a page at a time, a table that long drops entries, so that a reading
+# beside that test may miss a lock for good on a slow, busy machine (an emulator on two cores).
+set(galdern_lock_table_tests
+  "^DryRunTest\\.AReportLockedNowEndsItAtOnceAsTheNightWouldEnd$"
+  "^DryRunTest\\.ALocksPidIsNamedOnlyWhileItHasTheFileOpen$"
+  "/LockHolderNamedTest\\.")
+set(galdern_lock_table_churn "^DryRunTest\\.ALockHeldAllAlongIsSeenWhileOtherLocksComeAndGo$")
 foreach(test IN LISTS galdern_end_to_end_tests_TESTS)
-  set(slot "cpu:1")
+  set(slots "cpu:1")
   foreach(entry IN LISTS galdern_test_costs)
     string(REGEX REPLACE "=[0-9]+$" "" pattern "${entry}")
     string(REGEX REPLACE "^.*=" "" seconds "${entry}")
     if("${test}" MATCHES "${pattern}")
       set_tests_properties("${test}" PROPERTIES COST ${seconds})
-      set(slot "waits:1")
+      set(slots "waits:1")
       break()
     endif()
   endforeach()
-  set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "${slot}")
+  foreach(pattern IN LISTS galdern_lock_table_tests)
+    if("${test}" MATCHES "${pattern}")
+      string(APPEND slots ",table:1")
+    endif()
+  endforeach()
+  if("${test}" MATCHES "${galdern_lock_table_churn}")
+    string(APPEND slots ",table:8")
+  endif()
+  set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "${slots}")
 endforeach()
