@@ -254,6 +254,43 @@ TEST(ConsoleOutputTest, WithoutATimerABlockingConsoleIsWrittenOnlyAsFarAsItHasRo
   EXPECT_LT(Seconds(took), 1.6);
 }
 
+// A non-blocking console takes a line longer than its room in part: the rest follows once a
+// reader makes room, and the reader gets every byte, in order.
+TEST(ConsoleOutputTest, AShortWriteOnANonBlockingConsoleIsFollowedByTheRestOfTheLine) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  kit::TempDir dir;
+  kit::Child reader("the late reader", [&] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with a test that the alarm ends
+    close(ends[1]);
+    usleep(static_cast<useconds_t>(kPatience.count() * 1000 / 5));
+    int got = open((dir / "read").c_str(), O_WRONLY | O_CREAT, 0600);
+    char page[4096];
+    for (ssize_t n; (n = read(ends[0], page, sizeof page)) > 0;) {
+      if (write(got, page, static_cast<std::size_t>(n)) != n) _exit(1);
+    }
+    _exit(0);
+  });
+  ASSERT_TRUE(reader.started());
+  close(ends[0]);
+  const std::string line = std::string(6000, 'x') + "\n";
+  {
+    Redirected output(STDOUT_FILENO, ends[1]);
+    ConsoleOutput console(kPatience, false);
+    alarm(kHangSeconds);
+    console.Write(STDOUT_FILENO, line);
+    console.Write(STDOUT_FILENO, "the next line\n");
+    alarm(0);
+  }
+  close(ends[1]);
+  ASSERT_TRUE(reader.EndedWithin(10'000)) << "the reader never saw the end of the console";
+  const std::string read = dir.Read("read");
+  EXPECT_EQ(read.size(), line.size() + 14);
+  EXPECT_TRUE(read == line + "the next line\n") << "other bytes, or out of order";
+}
+
 // A full non-blocking console (an event loop shares it) that nobody reads: the run waits for
 // room without spinning.
 TEST(ConsoleOutputTest, AFullNonBlockingConsoleIsWaitedForWithoutSpinning) {
