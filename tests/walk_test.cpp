@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -98,6 +99,63 @@ TEST(WalkCallsTest, AFolderALinkLeadsToOnTheWayIsAskedForAsADirectory) {
     EXPECT_TRUE(seen.contains(name)) << name << " was never walked to";
   }
   EXPECT_TRUE(dir.Has("srv/WebDir/Ranking.Asc"));
+}
+
+// How many times the run listed each folder, from a trace with the descriptors' paths (-y): a
+// listing opens the folder for reading (".", not O_PATH) and reads it to its end. The folders
+// are named relative to dir.
+std::map<std::string, int> Listings(const std::string& trace, const fs::path& dir) {
+  std::map<std::string, int> listed;
+  std::istringstream lines(trace);
+  const std::string root = dir.string();
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("openat(") || line.find("\".\"") == std::string::npos ||
+        line.find("O_DIRECTORY") == std::string::npos || line.find("O_PATH") != std::string::npos) {
+      continue;
+    }
+    std::size_t open = line.rfind('<'), close = line.rfind('>');
+    if (open == std::string::npos || close < open || line.find(") = ") > open) continue;
+    std::string folder = line.substr(open + 1, close - open - 1);
+    if (folder.starts_with(root))
+      folder = folder.size() == root.size() ? "." : folder.substr(root.size() + 1);
+    ++listed[folder];
+  }
+  return listed;
+}
+
+// A folder is listed only where a name needs it: a reading walk lists each folder on its way
+// once, to name the namesakes there (Config.Ra, the user file's presence probe, the way to the
+// reports), and any walk lists the folder of a part that is not there as spelled. A report,
+// there as spelled, and the user file's own read, after the probe found it, list nothing.
+TEST(WalkCallsTest, AFolderIsListedOnlyWhereANameNeedsIt) {
+  SKIP_UNDER_WINE();
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* situation;
+    const char* configName;
+    const char* usersFile;  // on disk
+    const char* reports;    // the report folder on disk, for the OutputDir TXT
+    std::map<std::string, int> listed;
+  };
+  const Case cases[] = {
+      {"every name as spelled", "Config.Ra", "msg/users.bbs", "TXT", {{".", 3}, {"msg", 1}}},
+      {"every name in capitals", "CONFIG.RA", "MSG/USERS.BBS", "txt", {{".", 8}, {"MSG", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    BbsDir dir;
+    fs::create_directories(dir / fs::path(c.usersFile).parent_path());
+    fs::create_directory(dir / c.reports);
+    LayOut(dir, {"TXT\\", "MSG\\", "Mi BBS"}, kit::GoldenUsers(), c.usersFile);
+    if (std::string_view(c.configName) != "Config.Ra")
+      fs::rename(dir / "Config.Ra", dir / c.configName);
+    ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there, as spelled
+    const std::string trace = dir.path().string() + ".trace";
+    RunResult run = RunGaldern(dir, {.shell = Traced("-y -e trace=openat -e signal=none", trace)});
+    EXPECT_EQ(run.status, 0) << WhatHappened(run);
+    EXPECT_EQ(Listings(kit::ReadFile(trace), dir.path()), c.listed);
+    fs::remove(trace);
+  }
 }
 
 // The last open of a file the walk checked is refused with ELOOP, as when a link was swapped in
