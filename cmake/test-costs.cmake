@@ -14,6 +14,7 @@ set(galdern_test_costs
   "/FailingMachineryTest\\.=12"
   "/FifoReportTest\\.EachStallOfTheReaderGetsTenSeconds=12"
   "/NasShareLockTest\\.AnotherProgramsLockOnAReportIsWaitedForThenFails=10"
+  "/NasShareTest\\.AReportLinkedOutOfTheShareToAHeldFileIsWaitedForThenFails=10"
   "/ConsoleMachineryTest\\.=10"
   "/RefusedAfterHeldTest\\.=10"
   "/LockTest\\.ALockHeldForGoodIsPermissionDenied=10"

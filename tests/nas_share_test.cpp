@@ -142,6 +142,32 @@ TEST_P(NasShareLockTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
   }
 }
 
+// A report linked out of the share to a file of this machine that another program holds with a
+// classic lock: what the share's locks are like says nothing of that file's, and the run waits
+// for the lock and fails, leaving the file as it was.
+TEST_P(NasShareTest, AReportLinkedOutOfTheShareToAHeldFileIsWaitedForThenFails) {
+  const fs::path local = dir / "local/Inicial.Asc";
+  fs::create_directory(local.parent_path());
+  kit::WriteFile(local, "old");
+  fs::create_symlink(local, dir / "share/txt/Inicial.Asc");
+  auto [run, took] = RunOnShare("\"" GALDERN_HOLD_LOCK_BINARY "\" fcntl '" + local.string() +
+                                "' 30 > held & holder=$!; "
+                                "tries=0; until [ -s held ]; do tries=$((tries+1)); "
+                                "[ $tries -lt 500 ] && kill -0 $holder || exit 98; "
+                                "sleep 0.01; done; ");
+  EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")))
+      << WhatHappened(run);
+  EXPECT_THAT(run.errors, ::testing::MatchesRegex(
+                              "galdern: TXT\\\\Inicial\\.Asc \\(txt/Inicial\\.Asc\\): locked by "
+                              "another program \\(pid [0-9]+, [^)]+\\) for 10 seconds\n"))
+      << WhatHappened(run);
+  EXPECT_GE(took, 9.5);
+  EXPECT_EQ(kit::ReadFile(local), "old");
+  EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachKernel, NasShareTest, ::testing::Bool(),
                          [](const auto& info) { return KernelName(info.param); });
 
