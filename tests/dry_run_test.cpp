@@ -276,6 +276,24 @@ TEST(DryRunTest, AReportHeldWithoutSharingEndsItAtOnce) {
   EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
 }
 
+// On Windows a read-only report (the attribute, a file without write permission under Wine)
+// refuses the night's open for writing, whoever runs it: the dry run ends there too, and the
+// file is as it was. (Wine run as root would let the night write it; Windows never does.)
+TEST(DryRunTest, AReadOnlyReportEndsItAsWindowsWouldEndTheNight) {
+  if (!UnderWine()) GTEST_SKIP() << "the read-only attribute; runs under Wine";
+  BbsDir dir;
+  LayOut(dir, {"", "", "Mi BBS"});
+  dir.Write("Ranking.Asc", "yesterday");
+  fs::permissions(dir / "Ranking.Asc",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunResult run = DryRun(dir);
+  EXPECT_EQ(run.status, 2) << WhatHappened(run);
+  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Path/File access error")))
+      << WhatHappened(run);
+  EXPECT_EQ(run.errors, "galdern: Ranking.Asc: Access denied\n") << WhatHappened(run);
+  EXPECT_EQ(dir.Read("Ranking.Asc"), "yesterday");
+}
+
 // The pid a flock names is the process that took it, which may have left the open file to a
 // child and gone on to other work: that pid is named only while it has the file open.
 TEST(DryRunTest, ALocksPidIsNamedOnlyWhileItHasTheFileOpen) {
