@@ -13,11 +13,15 @@ using namespace std::chrono_literals;
 
 // How many reads are still refused, as a node's lock of a record refuses them. Wine does not
 // enforce byte-range locks on ReadFile, so the refusal stands in for one.
+// Or until when they are refused; and how many were asked for.
 int g_refusedReads = 0;
+std::chrono::steady_clock::time_point g_refusedUntil;
+int g_reads = 0;
 
 BOOL WINAPI ReadUnderLock(HANDLE file, LPVOID into, DWORD size, LPDWORD got, LPOVERLAPPED at) {
-  if (g_refusedReads > 0) {
-    --g_refusedReads;
+  ++g_reads;
+  if (g_refusedReads > 0 || std::chrono::steady_clock::now() < g_refusedUntil) {
+    if (g_refusedReads > 0) --g_refusedReads;
     SetLastError(ERROR_LOCK_VIOLATION);
     return FALSE;
   }
@@ -46,6 +50,23 @@ TEST(Win32HostTest, AByteRangeLockMetWhileReadingIsWaitedForThenFails) {
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
   g_refusedReads = 0;
+  file->Close();
+}
+
+// The wait for a record another program has locked sleeps between its tries: a lock let go
+// after 200 ms is asked for some tens of times, not thousands.
+TEST(Win32HostTest, TheWaitForALockedRecordSleepsBetweenItsTries) {
+  kit::CurrentTempDir dir;
+  kit::WriteFile("users.bbs", "record");
+  std::unique_ptr<Files> files = MakeWin32Files({.lock = 5s}, ReadUnderLock);
+  std::unique_ptr<File> file = files->Open("users.bbs", Access::kRead);
+  char into[6];
+  g_reads = 0;
+  g_refusedUntil = std::chrono::steady_clock::now() + 200ms;
+  EXPECT_EQ(file->ReadAt(0, into), 6u);
+  EXPECT_GE(std::chrono::steady_clock::now(), g_refusedUntil);
+  EXPECT_GT(g_reads, 1);
+  EXPECT_LE(g_reads, 100) << "the wait spun";
   file->Close();
 }
 
