@@ -306,7 +306,7 @@ inline void ReadProgramLines(std::FILE* captured, RunResult& result) {
   return false;
 }
 
-inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
+inline RunResult RunGaldernOnce(const BbsDir& dir, const RunOptions& options) {
   if (options.unprivileged && RunningAsRoot()) ProgramForAnyone();  // copied before the fork
   int out[2];
   if (pipe(out) != 0) {
@@ -413,6 +413,27 @@ inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
     at = end;
   }
   return result;
+}
+
+// Whether Wine never started the program: its loader says it failed to start it, or handed it
+// to the shell's ShellExecuteEx, which could not start it either; the program itself wrote
+// nothing. Under load Wine now and then fails so (on two processors, about once in a suite).
+inline bool WineNeverStartedIt(const RunResult& run) {
+  return UnderWine() && run.status == 1 && run.errors.empty() &&
+         (run.rawErrors.find("wine: failed to start") != std::string::npos ||
+          run.console.find("ShellExecuteEx failed") != std::string::npos);
+}
+
+// Runs the program in dir as options say. A plain run that Wine never started is started again,
+// twice at most: nothing ran, so nothing changed. A run through a test's shell is not, since
+// its script may have done more than start the program.
+inline RunResult RunGaldern(const BbsDir& dir, const RunOptions& options = {}) {
+  for (int start = 1;; ++start) {
+    RunResult run = RunGaldernOnce(dir, options);
+    if (start == 3 || !options.shell.empty() || !WineNeverStartedIt(run)) return run;
+    std::printf("galdern-test: Wine did not start the program (start %d): %s%s", start,
+                run.rawErrors.c_str(), run.console.c_str());
+  }
 }
 
 // A shell command that runs the program under strace with the given options (its output to

@@ -84,6 +84,37 @@ TEST(KitTest, AFailedAssertionOnARunShowsTheWholeRun) {
                           "status 0\nits standard error:\n(nothing)\nits console:\n(nothing)\n");
 }
 
+// A plain run that Wine failed to start is started again; one through a test's shell, or one that
+// keeps failing, is not hidden. The stand-in for Wine fails its first starts as Wine's loader
+// does, then runs the program.
+TEST(KitTest, ARunWineFailedToStartIsStartedAgain) {
+  if (std::getenv("GALDERN_RUNNER") != nullptr) GTEST_SKIP() << "stands in for the runner";
+  BbsDir dir, wine;
+  LayOut(dir, {"", "", "Mi BBS"});
+  const fs::path starts = wine / "starts";
+  wine.Write("wine", "#!/bin/sh\necho x >> '" + starts.string() + "'\n[ $(wc -l < '" +
+                         starts.string() +
+                         "') -gt \"$FAILED_STARTS\" ] && exec \"$@\"\n"
+                         "echo 'wine: failed to start L\"Z:\\\\galdern.exe\"' >&2; exit 1\n");
+  fs::permissions(wine / "wine", fs::perms::owner_all);
+  setenv("GALDERN_RUNNER", (wine / "wine").c_str(), 1);
+  setenv("FAILED_STARTS", "2", 1);
+  RunResult run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 0) << WhatHappened(run);
+  EXPECT_EQ(wine.Read("starts"), "x\nx\nx\n");
+  fs::remove(starts);
+  setenv("FAILED_STARTS", "3", 1);
+  run = RunGaldern(dir);
+  EXPECT_EQ(run.status, 1) << WhatHappened(run);
+  EXPECT_EQ(wine.Read("starts"), "x\nx\nx\n") << "started more than three times";
+  fs::remove(starts);
+  setenv("FAILED_STARTS", "1", 1);
+  run = RunGaldern(dir, {.shell = "eval \"$GALDERN\""});
+  EXPECT_EQ(run.status, 1) << "a shell's run started again" << WhatHappened(run);
+  unsetenv("GALDERN_RUNNER");
+  unsetenv("FAILED_STARTS");
+}
+
 // A copy of the program left by a test process that ended without its exit handlers is removed
 // by the next; a copy of a process that lives, or a name that only looks like one, stays.
 TEST(KitTest, CopiesOfTheProgramLeftByEndedTestsAreRemoved) {
