@@ -252,7 +252,12 @@ TEST(ConsoleTest, TheJournalShowsEveryLineAsText) {
       "for d in /run/systemd /run/log /var/log/journal; do mkdir -p $d && "
       "mount -t tmpfs galdern-test $d || exit 99; done; "
       "/lib/systemd/systemd-journald & journald=$!; "
-      "for i in $(seq 100); do [ -S /run/systemd/journal/stdout ] && break; sleep 0.05; done; "
+      // Its socket is there a moment before it takes connections on it (no quote: the script
+      // is quoted whole).
+      "tries=0; until systemd-cat -t " +
+      tag + "-ready true 2>/dev/null; do tries=$((tries + 1)); [ $tries -lt 3000 ] || { echo " +
+      std::string(kNeverCame) +
+      "journald taking lines >&2; break; }; sleep 0.01; done; "
       "eval \"systemd-cat -t " +
       tag +
       " $GALDERN\"; "
