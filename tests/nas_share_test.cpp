@@ -56,6 +56,35 @@ class NasShare : public ::testing::Test {
     return {run, took.count()};
   }
 
+  // What `before` runs for another program that holds `file` with a lock of that kind (fcntl,
+  // flock, ofd) for 30 seconds: started, and waited for until it says it holds it.
+  static std::string Holding(const std::string& kind, const std::string& file) {
+    return "\"" GALDERN_HOLD_LOCK_BINARY "\" " + kind + " '" + file +
+           "' 30 > held & holder=$!; "
+           "tries=0; until [ -s held ]; do tries=$((tries+1)); "
+           "[ $tries -lt 500 ] && kill -0 $holder || exit 98; "
+           "sleep 0.01; done; ";
+  }
+
+  // The run met the holder's lock on Inicial.Asc, waited ten seconds and failed there, naming
+  // the holder (always, or where the system says who it is), with the categories written.
+  void ExpectHeldInicialFailed(const RunResult& run, double took, bool holderNamed) {
+    EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
+    EXPECT_EQ(run.status, 2) << WhatHappened(run);
+    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")))
+        << WhatHappened(run);
+    const std::string holder =
+        holderNamed ? " \\(pid [0-9]+, [^)]+\\)" : "( \\(pid [0-9]+, [^)]+\\))?";
+    EXPECT_THAT(run.errors, ::testing::MatchesRegex(
+                                "galdern: TXT\\\\Inicial\\.Asc \\(txt/Inicial\\.Asc\\): locked by "
+                                "another program" +
+                                holder + " for 10 seconds\n"))
+        << WhatHappened(run);
+    EXPECT_GE(took, 9.5);
+    EXPECT_LT(took, 25);
+    EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
+  }
+
   BbsDir dir;
 
  private:
@@ -118,28 +147,11 @@ TEST_P(NasShareTest, AReportFolderWhereNothingCanBeMadeCompletes) {
 // Another program's lock on a report there, of each kind, is waited for, and the run fails when
 // it is still held after ten seconds; the categories written before stay whole.
 TEST_P(NasShareLockTest, AnotherProgramsLockOnAReportIsWaitedForThenFails) {
-  const char* kind = std::get<1>(GetParam());
-  {
-    kit::WriteFile(dir / "share/txt/Inicial.Asc", "old");
-    auto [run, took] = RunOnShare("\"" GALDERN_HOLD_LOCK_BINARY "\" " + std::string(kind) +
-                                  " mnt/txt/Inicial.Asc 30 > held & holder=$!; "
-                                  "tries=0; until [ -s held ]; do tries=$((tries+1)); "
-                                  "[ $tries -lt 500 ] && kill -0 $holder || exit 98; "
-                                  "sleep 0.01; done; ");
-    EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
-    EXPECT_EQ(run.status, 2) << WhatHappened(run);
-    EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")))
-        << WhatHappened(run);
-    // A holder on this machine is named; one on another host of the share would not be.
-    EXPECT_THAT(run.errors, ::testing::MatchesRegex(
-                                "galdern: TXT\\\\Inicial\\.Asc \\(txt/Inicial\\.Asc\\): locked by "
-                                "another program( \\(pid [0-9]+, [^)]+\\))? for 10 seconds\n"))
-        << WhatHappened(run);
-    EXPECT_GE(took, 9.5);
-    EXPECT_LT(took, 25);
-    EXPECT_EQ(kit::ReadFile(dir / "share/txt/Inicial.Asc"), "old");
-    EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
-  }
+  kit::WriteFile(dir / "share/txt/Inicial.Asc", "old");
+  auto [run, took] = RunOnShare(Holding(std::get<1>(GetParam()), "mnt/txt/Inicial.Asc"));
+  // A holder on this machine is named; one on another host of the share would not be.
+  ExpectHeldInicialFailed(run, took, false);
+  EXPECT_EQ(kit::ReadFile(dir / "share/txt/Inicial.Asc"), "old");
 }
 
 // A report linked out of the share to a file of this machine that another program holds with a
@@ -150,22 +162,9 @@ TEST_P(NasShareTest, AReportLinkedOutOfTheShareToAHeldFileIsWaitedForThenFails) 
   fs::create_directory(local.parent_path());
   kit::WriteFile(local, "old");
   fs::create_symlink(local, dir / "share/txt/Inicial.Asc");
-  auto [run, took] = RunOnShare("\"" GALDERN_HOLD_LOCK_BINARY "\" fcntl '" + local.string() +
-                                "' 30 > held & holder=$!; "
-                                "tries=0; until [ -s held ]; do tries=$((tries+1)); "
-                                "[ $tries -lt 500 ] && kill -0 $holder || exit 98; "
-                                "sleep 0.01; done; ");
-  EXPECT_EQ(kit::ReadFile(dir / "held"), "held\n");
-  EXPECT_EQ(run.status, 2) << WhatHappened(run);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(2, "TXT\\", "Permission denied")))
-      << WhatHappened(run);
-  EXPECT_THAT(run.errors, ::testing::MatchesRegex(
-                              "galdern: TXT\\\\Inicial\\.Asc \\(txt/Inicial\\.Asc\\): locked by "
-                              "another program \\(pid [0-9]+, [^)]+\\) for 10 seconds\n"))
-      << WhatHappened(run);
-  EXPECT_GE(took, 9.5);
+  auto [run, took] = RunOnShare(Holding("fcntl", local.string()));
+  ExpectHeldInicialFailed(run, took, true);
   EXPECT_EQ(kit::ReadFile(local), "old");
-  EXPECT_GT(fs::file_size(dir / "share/txt/Ranking.Ans"), 8000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKernel, NasShareTest, ::testing::Bool(),

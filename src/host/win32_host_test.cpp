@@ -28,11 +28,23 @@ BOOL WINAPI ReadUnderLock(HANDLE file, LPVOID into, DWORD size, LPDWORD got, LPO
   return ReadFile(file, into, size, got, at);
 }
 
-TEST(Win32HostTest, AByteRangeLockMetWhileReadingIsWaitedForThenFails) {
-  kit::CurrentTempDir dir;
-  kit::WriteFile("users.bbs", "record");
-  std::unique_ptr<Files> files = MakeWin32Files({.lock = 300ms}, ReadUnderLock);
-  std::unique_ptr<File> file = files->Open("users.bbs", Access::kRead);
+// A user file of one record in a folder of the test's own, opened by files of that patience
+// whose reads go through ReadUnderLock.
+class Win32HostTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<File> OpenUserFile(std::chrono::milliseconds patience) {
+    kit::WriteFile("users.bbs", "record");
+    files_ = MakeWin32Files({.lock = patience}, ReadUnderLock);
+    return files_->Open("users.bbs", Access::kRead);
+  }
+
+ private:
+  kit::CurrentTempDir dir_;
+  std::unique_ptr<Files> files_;
+};
+
+TEST_F(Win32HostTest, AByteRangeLockMetWhileReadingIsWaitedForThenFails) {
+  std::unique_ptr<File> file = OpenUserFile(300ms);
   char into[6];
   g_refusedReads = 10;  // about 50 ms of refusals
   EXPECT_EQ(file->ReadAt(0, into), 6u);
@@ -55,11 +67,8 @@ TEST(Win32HostTest, AByteRangeLockMetWhileReadingIsWaitedForThenFails) {
 
 // The wait for a record another program has locked sleeps between its tries: a lock let go
 // after 200 ms is asked for some tens of times, not thousands.
-TEST(Win32HostTest, TheWaitForALockedRecordSleepsBetweenItsTries) {
-  kit::CurrentTempDir dir;
-  kit::WriteFile("users.bbs", "record");
-  std::unique_ptr<Files> files = MakeWin32Files({.lock = 5s}, ReadUnderLock);
-  std::unique_ptr<File> file = files->Open("users.bbs", Access::kRead);
+TEST_F(Win32HostTest, TheWaitForALockedRecordSleepsBetweenItsTries) {
+  std::unique_ptr<File> file = OpenUserFile(5s);
   char into[6];
   g_reads = 0;
   g_refusedUntil = std::chrono::steady_clock::now() + 200ms;
