@@ -3,14 +3,16 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 # The build directory as an absolute path, for what runs elsewhere (a test's own directory).
 ABS_BUILD = $(abspath $(BUILD))
-# ctest's slots, as resources of a spec file. "cpu": twice as many as there are processors, since
-# an end-to-end test sleeps much of its time (a lock, a console, a timer) and takes one, and a
-# unit test, which keeps its processor busy, takes two. "waits": the tests that only wait ten
-# seconds or so (cmake/test-costs.cmake), which leave their processor to the others meanwhile.
-# "table": what keeps the tests that read the kernel's table of locks apart from the one that
-# floods it. The spec is written afresh for each run of the tests.
+# ctest's slots, as the resources of a file it is given (written afresh for each run of the
+# tests). "cpu": twice as many as there are processors, since an end-to-end test sleeps much of
+# its time (a lock, a console, a timer) and takes one, and a unit test, which keeps its processor
+# busy, takes two. "waits": the tests that only wait ten seconds or so (cmake/test-costs.cmake),
+# which leave their processor to the others meanwhile. "table": what keeps the tests that read
+# the kernel's table of locks apart from the one that floods it, which takes all of them (as
+# many as cmake/test-costs.cmake says).
 CPU_SLOTS ?= $(shell echo $$((2 * $(JOBS))))
 WAIT_SLOTS ?= $(shell echo $$((4 * $(JOBS) + 8)))
+TABLE_SLOTS = 8
 SLOTS = $(ABS_BUILD)/test-slots.json
 CTEST = ctest --resource-spec-file $(SLOTS) -j $(shell echo $$(($(CPU_SLOTS) + $(WAIT_SLOTS))))
 # The builds below run make again through CMake; their directory changes are no news.
@@ -55,7 +57,7 @@ $(SLOTS): FORCE
 	@mkdir -p $(@D)
 	@printf '{"version": {"major": 1, "minor": 0}, "local": [{%s, %s, %s}]}\n' \
 	  '"cpu": [{"id": "0", "slots": $(CPU_SLOTS)}]' '"waits": [{"id": "0", "slots": $(WAIT_SLOTS)}]' \
-	  '"table": [{"id": "0", "slots": 8}]' > $@.$$$$ && mv $@.$$$$ $@
+	  '"table": [{"id": "0", "slots": $(TABLE_SLOTS)}]' > $@.$$$$ && mv $@.$$$$ $@
 FORCE:
 
 # Every test, on a Debug build.

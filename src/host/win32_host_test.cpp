@@ -11,9 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How many reads are still refused, as a node's lock of a record refuses them. Wine does not
-// enforce byte-range locks on ReadFile, so the refusal stands in for one.
-// Or until when they are refused; and how many were asked for.
+// Reads refused, as a node's lock of a record refuses them: so many more, or until a moment.
+// Wine does not enforce byte-range locks on ReadFile, so the refusal stands in for one. g_reads
+// counts the reads asked for.
 int g_refusedReads = 0;
 std::chrono::steady_clock::time_point g_refusedUntil;
 int g_reads = 0;
