@@ -26,17 +26,23 @@ std::uint16_t DecodeFixed16(const char* p) {
                                     static_cast<unsigned char>(p[1]) << 8);
 }
 
+// The name field's count byte is 0 exactly when the name is empty.
+bool HasName(const char* record) { return record[kNameOffset] != '\0'; }
+
+Counters DecodeCounters(const char* record) {
+  Counters counters;
+  for (std::size_t i = 0; i < kCounterCount; ++i) {
+    counters[i] = static_cast<std::int32_t>(DecodeFixed32(&record[kCountersOffset + 4 * i]));
+  }
+  // The BBS stores the messages posted as an unsigned word: 40000 messages are 40000.
+  counters[IndexOf(Category::kMessages)] = DecodeFixed16(&record[kMsgsPostedOffset]);
+  return counters;
+}
+
 }  // namespace
 
 RankedUser DecodeUserRecord(std::string_view record) {
-  RankedUser user;
-  user.name = CountedText(record.substr(kNameOffset, kNameFieldSize));
-  for (std::size_t i = 0; i < kCounterCount; ++i) {
-    user.counters[i] = static_cast<std::int32_t>(DecodeFixed32(&record[kCountersOffset + 4 * i]));
-  }
-  // The BBS stores the messages posted as an unsigned word: 40000 messages are 40000.
-  user.counters[IndexOf(Category::kMessages)] = DecodeFixed16(&record[kMsgsPostedOffset]);
-  return user;
+  return {CountedText(record.substr(kNameOffset, kNameFieldSize)), DecodeCounters(record.data())};
 }
 
 UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table) {
@@ -60,6 +66,7 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
   std::size_t blockRecords = static_cast<std::size_t>(
       std::min<std::uint64_t>(kRecordsPerBlock, recordCount > 1 ? recordCount - 1 : 0));
   std::unique_ptr<char[]> block(new char[blockRecords * kRecordSize]);
+  std::uint64_t named = 0;
   std::array<RankedUser, kRecordsPerBlock> users;  // a block's named users, ranked together
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
@@ -68,14 +75,22 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
     std::size_t got = file->ReadAt((first - 1) * kRecordSize, {block.get(), wanted});
     // A file that shrank under the scan reads as 0 bytes: such records have no name.
     std::fill(block.get() + got, block.get() + wanted, '\0');
-    std::size_t named = 0;
+    // Only a user who passes a column's lowest counter now can enter it within the block, since
+    // the lowest only rise: most users of a large BBS are not handed to the ranking at all. (A
+    // copy, which the stores below cannot change.)
+    const Counters lowests = table.Lowests();
+    std::size_t entering = 0;
     for (std::size_t r = 0; r < records; ++r) {
-      RankedUser user = DecodeUserRecord({&block[r * kRecordSize], kRecordSize});
-      if (!user.name.empty()) users[named++] = user;
+      const char* record = &block[r * kRecordSize];
+      if (!HasName(record)) continue;
+      ++named;
+      Counters counters = DecodeCounters(record);
+      if (!PassesAny(counters, lowests)) continue;
+      users[entering++] = {CountedText({record + kNameOffset, kNameFieldSize}), counters};
     }
-    RankUsers(table, {users.data(), named});
-    scan.users += named;
+    RankUsers(table, {users.data(), entering});
   }
+  scan.users = named;
   scan.identity = file->Identity();
   file->Close();
   return scan;

@@ -30,7 +30,7 @@ void Offer(RankTable& table, Category category, const RankedUser& user,
 }  // namespace
 
 void RankUser(RankTable& table, const RankedUser& user) {
-  if (!table.EntersAny(user.counters)) return;
+  if (!PassesAny(user.counters, table.Lowests())) return;
   std::optional<RankTable::Slot> stored;
   for (Category category : kCategories) Offer(table, category, user, stored);
 }
@@ -51,7 +51,7 @@ void RankUsers(RankTable& table, std::span<const RankedUser> users) {
   std::array<std::uint32_t, kChunk> entering;
   std::size_t enteringCount = 0;
   for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (table.EntersAny(users[i].counters)) entering[enteringCount++] = i;
+    if (PassesAny(users[i].counters, table.Lowests())) entering[enteringCount++] = i;
   }
   for (Category category : kCategories) {
     std::size_t column = IndexOf(category);

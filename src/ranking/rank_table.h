@@ -66,13 +66,8 @@ class RankTable {
 
   // Value(10, category), which a user's counter must pass to enter the column.
   std::int32_t Lowest(Category category) const { return lowest_[IndexOf(category)]; }
-  // Whether any of the counters passes its column's Lowest: all six compared at once, since
-  // most users of a large BBS enter no column.
-  bool EntersAny(const Counters& counters) const {
-    int passes = 0;
-    for (std::size_t i = 0; i < kCategoryCount; ++i) passes |= counters[i] > lowest_[i];
-    return passes != 0;
-  }
+  // Every column's Lowest, in Category order.
+  const Counters& Lowests() const { return lowest_; }
 
   // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters; it is
   // put in at least one of them before the next user is stored.
@@ -112,7 +107,7 @@ class RankTable {
   Ring<Slot> rows_{};
   Ring<std::int32_t> values_{};
   std::array<std::size_t, kCategoryCount> heads_{};
-  std::array<std::int32_t, kCategoryCount> lowest_{};
+  Counters lowest_{};
 
   static constexpr std::array<Slot, kPlaces> FreePlaces() {
     std::array<Slot, kPlaces> places{};
@@ -120,6 +115,15 @@ class RankTable {
     return places;
   }
 };
+
+// Whether any of the counters passes its column's lowest (RankTable::Lowests), the only way a user
+// enters a column. Most users of a large BBS pass none, and fail each comparison alike.
+inline bool PassesAny(const Counters& counters, const Counters& lowests) {
+  for (std::size_t i = 0; i < kCategoryCount; ++i) {
+    if (counters[i] > lowests[i]) return true;
+  }
+  return false;
+}
 
 // Offers the user to all six columns. A column takes the user at the first row whose counter
 // is strictly less than the user's value, so ties keep file order and values of 0 or below
