@@ -27,6 +27,31 @@ void Offer(RankTable& table, Category category, const RankedUser& user,
   table.InsertEntry(category, row, *stored);
 }
 
+struct Candidate {
+  std::int32_t value;
+  std::uint32_t order;  // in the block, which is file order
+};
+
+// Keeps the best ten of more than ten candidates in file order (a greater value, or the same one
+// earlier in the file), at the front, and returns ten. No candidate below bound is among them.
+std::size_t KeepBestTen(std::span<Candidate> candidates, std::int32_t bound) {
+  // The candidates at or above it, still in file order: ten at least.
+  std::size_t kept = 0;
+  for (const Candidate& candidate : candidates) {
+    if (candidate.value >= bound) candidates[kept++] = candidate;
+  }
+  if (kept > kRankRows) {
+    auto better = [](const Candidate& a, const Candidate& b) {
+      return a.value > b.value || (a.value == b.value && a.order < b.order);
+    };
+    auto best = candidates.begin() + kRankRows;
+    std::nth_element(candidates.begin(), best, candidates.begin() + kept, better);
+    std::sort(candidates.begin(), best,
+              [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+  }
+  return kRankRows;
+}
+
 }  // namespace
 
 void RankUser(RankTable& table, const RankedUser& user) {
@@ -42,37 +67,33 @@ void RankUsers(RankTable& table, std::span<const RankedUser> users) {
   }
   // Where each user of the chunk is stored, once it enters a column.
   std::array<std::optional<RankTable::Slot>, kChunk> stored{};
-  struct Candidate {
-    std::int32_t value;
-    std::uint32_t order;  // in the chunk, which is file order
-  };
   std::array<Candidate, kChunk> candidates;
-  // Only the users who pass a lowest now can pass it later in the chunk: the lowest only rise.
-  std::array<std::uint32_t, kChunk> entering;
-  std::size_t enteringCount = 0;
-  for (std::uint32_t i = 0; i < users.size(); ++i) {
-    if (PassesAny(users[i].counters, table.Lowests())) entering[enteringCount++] = i;
-  }
   for (Category category : kCategories) {
     std::size_t column = IndexOf(category);
+    // The column's candidates, in file order: the users who pass its lowest at the chunk's start.
+    // Only they can pass it later in the chunk, since the lowest only rise.
+    //
+    // Dealt in turn to ten groups, each of which keeps its best value: once there are ten
+    // candidates, ten of them are at least the least of those bests, which the tenth best is
+    // then not below. Values that rise or fall through the chunk make it the tenth best itself.
+    const std::int32_t lowest = table.Lowest(category);
     std::size_t count = 0;
-    for (std::size_t k = 0; k < enteringCount; ++k) {
-      std::uint32_t i = entering[k];
+    std::array<std::int32_t, kRankRows> groupBest;
+    groupBest.fill(lowest);
+    std::size_t group = 0;
+    for (std::uint32_t i = 0; i < users.size(); ++i) {
       std::int32_t value = users[i].counters[column];
-      if (value > table.Lowest(category)) candidates[count++] = {value, i};
+      if (value <= lowest) continue;
+      candidates[count++] = {value, i};
+      groupBest[group] = std::max(groupBest[group], value);
+      group = group + 1 == kRankRows ? 0 : group + 1;
     }
     // Of more than ten, the best ten (a greater value, or the same one earlier in the file): any
     // other has ten better ones in the chunk, which all enter after or before it, and would be
     // lost by the time the chunk ends.
     if (count > kRankRows) {
-      auto better = [](const Candidate& a, const Candidate& b) {
-        return a.value > b.value || (a.value == b.value && a.order < b.order);
-      };
-      auto best = candidates.begin() + kRankRows;
-      std::nth_element(candidates.begin(), best, candidates.begin() + count, better);
-      std::sort(candidates.begin(), best,
-                [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-      count = kRankRows;
+      std::int32_t bound = *std::min_element(groupBest.begin(), groupBest.end());
+      count = KeepBestTen({candidates.data(), count}, bound);
     }
     for (std::size_t k = 0; k < count; ++k) {
       std::uint32_t i = candidates[k].order;

@@ -107,12 +107,13 @@ TEST(InsertEntryTest, OpensTheRowAndLosesRowTen) {
 
 // Users offered a block at a time leave the table as the same users offered one by one: for
 // counters that tie often, rise (every user enters every column), fall (none after the tenth
-// enters), or rise in one column and fall in another; in blocks shorter and longer than the 128
-// a column takes the best ten of.
+// enters), rise in one column and fall in another, rise from one run of 128 to the next but fall
+// within each, or are spread wide (the best ten of a block lie anywhere in it); in blocks shorter
+// and longer than the 128 a column takes the best ten of.
 TEST(RankUsersTest, LeaveTheTableAsRankUserForEachInTurnWould) {
   std::mt19937 random(51);
-  enum Trend { kTies, kRising, kFalling, kMixed };
-  for (Trend trend : {kTies, kRising, kFalling, kMixed}) {
+  enum Trend { kTies, kRising, kFalling, kMixed, kSawtooth, kWide };
+  for (Trend trend : {kTies, kRising, kFalling, kMixed, kSawtooth, kWide}) {
     for (std::size_t block :
          {std::size_t{1}, std::size_t{10}, std::size_t{128}, std::size_t{300}}) {
       SCOPED_TRACE(::testing::Message() << "trend " << trend << ", blocks of " << block);
@@ -123,8 +124,13 @@ TEST(RankUsersTest, LeaveTheTableAsRankUserForEachInTurnWould) {
         RankedUser user{names[static_cast<std::size_t>(i)], {}};
         for (std::size_t c = 0; c < kCategoryCount; ++c) {
           std::int32_t tie = std::uniform_int_distribution<std::int32_t>(-1, 6)(random);
+          std::int32_t wide = std::uniform_int_distribution<std::int32_t>(-9, 1 << 30)(random);
           bool rising = trend == kRising || (trend == kMixed && c % 2 == 0);
-          user.counters[c] = trend == kTies ? tie : rising ? i + 1 : 700 - i;
+          user.counters[c] = trend == kTies       ? tie
+                             : trend == kWide     ? wide
+                             : trend == kSawtooth ? (i / 128 + 1) * 128 - i % 128
+                             : rising             ? i + 1
+                                                  : 700 - i;
         }
         users.push_back(user);
       }
