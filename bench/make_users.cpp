@@ -1,6 +1,8 @@
-// make_users RECORDS DIRECTORY [rising]: a BBS directory with a Config.Ra and a users.bbs of
-// RECORDS records of believable, varied users, for the benchmark; with "rising", the worst input
-// instead: every counter rises with the record, so that each user enters every column at its top.
+// make_users RECORDS DIRECTORY [rising|sawtooth]: a BBS directory with a Config.Ra and a users.bbs
+// of RECORDS records of believable, varied users, for the benchmark; with "rising", the worst
+// input instead: every counter rises with the record, so that each user enters every column at its
+// top; with "sawtooth", counters that rise from one run of 128 records to the next but fall within
+// each run, so that every run's first users enter every column and the rest are lost to them.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -10,9 +12,11 @@
 #include "testing/fixture.h"
 
 int main(int argc, char** argv) {
-  bool rising = argc == 4 && std::string_view(argv[3]) == "rising";
-  if (argc != 3 && !rising) {
-    std::fprintf(stderr, "usage: make_users RECORDS DIRECTORY [rising]\n");
+  std::string_view kind = argc == 4 ? argv[3] : "";
+  bool rising = kind == "rising";
+  bool sawtooth = kind == "sawtooth";
+  if (argc != 3 && !rising && !sawtooth) {
+    std::fprintf(stderr, "usage: make_users RECORDS DIRECTORY [rising|sawtooth]\n");
     return 2;
   }
   long records = std::strtol(argv[1], nullptr, 10);
@@ -28,8 +32,8 @@ int main(int argc, char** argv) {
     user.uploadKb = activity(random) * 30;
     user.downloadKb = activity(random) * 90;
     user.messages = static_cast<std::uint16_t>(activity(random) / 2);
-    if (rising) {
-      auto value = static_cast<std::int32_t>(r + 1);
+    if (rising || sawtooth) {
+      auto value = static_cast<std::int32_t>(rising ? r + 1 : (r / 128 + 1) * 128 - r % 128);
       user.calls = user.uploads = user.downloads = user.uploadKb = user.downloadKb = value;
       user.messages = static_cast<std::uint16_t>(value);
     }
