@@ -74,7 +74,11 @@ TEST(WarningTest, AUserFileWithNoUserButTheFirstIsNamed) {
       {"the sysop's record and 1015 bytes more", sysop + std::string(1015, 'x'), true,
        ": 1 whole record and 1015 bytes of a record cut short; those bytes are left out\n"},
       {"deleted users only", EncodeUserFile({{"Sysop"}, {""}, {""}}), true, ""},
+      {"deleted users whose counters would rank",
+       EncodeUserFile({{"Sysop"}, {"", 5, 5, 5, 5, 5, 5}, {"", 0, 0, 0, 0, 0, 1}}), true, ""},
       {"one user whose counters are all 0", EncodeUserFile({{"Sysop"}, {"Nuevo"}}), false, ""},
+      {"one user who ranks, after deleted ones",
+       EncodeUserFile({{"Sysop"}, {""}, {"Nuevo", 0, 0, 0, 0, 0, 1}}), false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -66,7 +66,6 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
   std::size_t blockRecords = static_cast<std::size_t>(
       std::min<std::uint64_t>(kRecordsPerBlock, recordCount > 1 ? recordCount - 1 : 0));
   std::unique_ptr<char[]> block(new char[blockRecords * kRecordSize]);
-  std::uint64_t named = 0;
   std::array<RankedUser, kRecordsPerBlock> users;  // a block's named users, ranked together
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
@@ -82,15 +81,19 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
     std::size_t entering = 0;
     for (std::size_t r = 0; r < records; ++r) {
       const char* record = &block[r * kRecordSize];
-      if (!HasName(record)) continue;
-      ++named;
       Counters counters = DecodeCounters(record);
-      if (!PassesAny(counters, lowests)) continue;
+      // The name is looked at only where it decides something: for a user who may enter a
+      // column, and until one user is found.
+      if (!PassesAny(counters, lowests)) {
+        scan.anyUser = scan.anyUser || HasName(record);
+        continue;
+      }
+      if (!HasName(record)) continue;
+      scan.anyUser = true;
       users[entering++] = {CountedText({record + kNameOffset, kNameFieldSize}), counters};
     }
     RankUsers(table, {users.data(), entering});
   }
-  scan.users = named;
   scan.identity = file->Identity();
   file->Close();
   return scan;

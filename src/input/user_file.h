@@ -18,10 +18,10 @@ inline constexpr std::uint64_t kMaxUserRecords = 32767;
 // Decodes the fields the ranking uses from one whole record.
 RankedUser DecodeUserRecord(std::string_view record);
 
-// What a scan found: the file it read, and how many users it offered to the ranking.
+// What a scan found: the file it read, and whether it found any user to offer to the ranking.
 struct UserFileScan {
   FileIdentity identity;
-  std::uint64_t users = 0;
+  bool anyUser = false;        // a record after the first has a name
   std::uint64_t records = 0;   // whole records, the first one among them
   std::uint64_t leftOver = 0;  // bytes after the last whole record, which are not read
 };

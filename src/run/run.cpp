@@ -202,7 +202,7 @@ int RunSequence(Files& files, Console& console, Channels& channels, RunState& st
   channels.ProtectInput(scan.identity);
   // Almost always a broken copy or restore: tonight's reports replace good ones with empty
   // tables, which the sysop should hear of.
-  if (scan.users == 0) {
+  if (!scan.anyUser) {
     console.WriteDiagnostic(
         DiagnosticLine(userFilePath,
                        {probe.hostName, "no user beyond the first record: every table is empty"}),
