@@ -14,7 +14,7 @@ namespace {
 
 using namespace user_record_format;
 
-constexpr std::size_t kRecordsPerBlock = 128;
+constexpr std::size_t kRecordsPerBlock = UserBlock::kCapacity;
 
 std::uint32_t DecodeFixed32(const char* p) {
   auto byte = [p](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])); };
@@ -66,7 +66,7 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
   std::size_t blockRecords = static_cast<std::size_t>(
       std::min<std::uint64_t>(kRecordsPerBlock, recordCount > 1 ? recordCount - 1 : 0));
   std::unique_ptr<char[]> block(new char[blockRecords * kRecordSize]);
-  std::array<RankedUser, kRecordsPerBlock> users;  // a block's named users, ranked together
+  UserBlock users;  // a block's users who may enter a column, ranked together
   for (std::uint64_t first = 2; first <= recordCount; first += kRecordsPerBlock) {
     std::size_t records = static_cast<std::size_t>(
         std::min<std::uint64_t>(kRecordsPerBlock, recordCount - first + 1));
@@ -78,7 +78,7 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
     // the lowest only rise: most users of a large BBS are not handed to the ranking at all. (A
     // copy, which the stores below cannot change.)
     const Counters lowests = table.Lowests();
-    std::size_t entering = 0;
+    users.Clear();
     for (std::size_t r = 0; r < records; ++r) {
       const char* record = &block[r * kRecordSize];
       Counters counters = DecodeCounters(record);
@@ -90,9 +90,9 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
       }
       if (!HasName(record)) continue;
       scan.anyUser = true;
-      users[entering++] = {CountedText({record + kNameOffset, kNameFieldSize}), counters};
+      users.Add({CountedText({record + kNameOffset, kNameFieldSize}), counters});
     }
-    RankUsers(table, {users.data(), entering});
+    RankUsers(table, users);
   }
   scan.identity = file->Identity();
   file->Close();

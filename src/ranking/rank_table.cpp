@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace galdern {
@@ -27,29 +29,60 @@ void Offer(RankTable& table, Category category, const RankedUser& user,
   table.InsertEntry(category, row, *stored);
 }
 
-struct Candidate {
-  std::int32_t value;
-  std::uint32_t order;  // in the block, which is file order
-};
+// A bound the tenth best of values is not below, for ten values or more: the values are dealt in
+// turn to sixteen groups, each of which keeps its greatest, and ten of those are at least the
+// tenth greatest of them. Values that rise or fall through the block make it the tenth best
+// itself.
+std::int32_t TenthBestBound(std::span<const std::int32_t> values) {
+  constexpr std::size_t kGroups = 16;
+  std::array<std::int32_t, kGroups> best;
+  best.fill(std::numeric_limits<std::int32_t>::min());  // a group left empty bounds nothing
+  std::size_t first = 0;
+  for (; first + kGroups <= values.size(); first += kGroups) {
+    for (std::size_t g = 0; g < kGroups; ++g) best[g] = std::max(best[g], values[first + g]);
+  }
+  for (std::size_t g = 0; first + g < values.size(); ++g) {
+    best[g] = std::max(best[g], values[first + g]);
+  }
+  std::nth_element(best.begin(), best.begin() + (kRankRows - 1), best.end(), std::greater<>());
+  return best[kRankRows - 1];
+}
 
-// Keeps the best ten of more than ten candidates in file order (a greater value, or the same one
-// earlier in the file), at the front, and returns ten. No candidate below bound is among them.
-std::size_t KeepBestTen(std::span<Candidate> candidates, std::int32_t bound) {
-  // The candidates at or above it, still in file order: ten at least.
-  std::size_t kept = 0;
-  for (const Candidate& candidate : candidates) {
-    if (candidate.value >= bound) candidates[kept++] = candidate;
+// Where the block's users the column is offered are, in file order: those who pass its lowest at
+// the block's start, since only they can pass it later in the block (the lowest only rise); and of
+// more than ten, the best ten (a greater value, or the same one earlier in the file): any other
+// has ten better ones in the block, which all enter after or before it, and would be lost by the
+// time the block ends. Returns how many.
+std::size_t ChooseOffered(std::span<const std::int32_t> values, std::int32_t lowest,
+                          std::array<std::uint8_t, UserBlock::kCapacity>& offered) {
+  if (lowest == std::numeric_limits<std::int32_t>::max()) return 0;
+  std::int32_t least = lowest + 1;
+  if (values.size() > kRankRows) least = std::max(least, TenthBestBound(values));
+  // The values at or above least, in file order; a run of sixteen, looked at all at once, is
+  // passed over when none is.
+  std::size_t count = 0;
+  constexpr std::size_t kRun = 16;
+  for (std::size_t first = 0; first < values.size(); first += kRun) {
+    std::size_t end = std::min(first + kRun, values.size());
+    if (end - first == kRun) {
+      int any = 0;
+      for (std::size_t i = first; i < end; ++i) any |= values[i] >= least ? -1 : 0;
+      if (any == 0) continue;
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      if (values[i] >= least) offered[count++] = static_cast<std::uint8_t>(i);
+    }
   }
-  if (kept > kRankRows) {
-    auto better = [](const Candidate& a, const Candidate& b) {
-      return a.value > b.value || (a.value == b.value && a.order < b.order);
+  if (count > kRankRows) {
+    auto better = [&values](std::uint8_t a, std::uint8_t b) {
+      return values[a] > values[b] || (values[a] == values[b] && a < b);
     };
-    auto best = candidates.begin() + kRankRows;
-    std::nth_element(candidates.begin(), best, candidates.begin() + kept, better);
-    std::sort(candidates.begin(), best,
-              [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+    auto best = offered.begin() + kRankRows;
+    std::nth_element(offered.begin(), best, offered.begin() + count, better);
+    std::sort(offered.begin(), best);
+    count = kRankRows;
   }
-  return kRankRows;
+  return count;
 }
 
 }  // namespace
@@ -60,45 +93,17 @@ void RankUser(RankTable& table, const RankedUser& user) {
   for (Category category : kCategories) Offer(table, category, user, stored);
 }
 
-void RankUsers(RankTable& table, std::span<const RankedUser> users) {
-  constexpr std::size_t kChunk = 128;
-  for (; users.size() > kChunk; users = users.subspan(kChunk)) {
-    RankUsers(table, users.first(kChunk));
-  }
-  // Where each user of the chunk is stored, once it enters a column.
-  std::array<std::optional<RankTable::Slot>, kChunk> stored{};
-  std::array<Candidate, kChunk> candidates;
+void RankUsers(RankTable& table, const UserBlock& block) {
+  // Where each user of the block is stored, once it enters a column.
+  std::array<std::optional<RankTable::Slot>, UserBlock::kCapacity> stored{};
+  std::array<std::uint8_t, UserBlock::kCapacity> offered;
   for (Category category : kCategories) {
-    std::size_t column = IndexOf(category);
-    // The column's candidates, in file order: the users who pass its lowest at the chunk's start.
-    // Only they can pass it later in the chunk, since the lowest only rise.
-    //
-    // Dealt in turn to ten groups, each of which keeps its best value: once there are ten
-    // candidates, ten of them are at least the least of those bests, which the tenth best is
-    // then not below. Values that rise or fall through the chunk make it the tenth best itself.
-    const std::int32_t lowest = table.Lowest(category);
-    std::size_t count = 0;
-    std::array<std::int32_t, kRankRows> groupBest;
-    groupBest.fill(lowest);
-    std::size_t group = 0;
-    for (std::uint32_t i = 0; i < users.size(); ++i) {
-      std::int32_t value = users[i].counters[column];
-      if (value <= lowest) continue;
-      candidates[count++] = {value, i};
-      groupBest[group] = std::max(groupBest[group], value);
-      group = group + 1 == kRankRows ? 0 : group + 1;
-    }
-    // Of more than ten, the best ten (a greater value, or the same one earlier in the file): any
-    // other has ten better ones in the chunk, which all enter after or before it, and would be
-    // lost by the time the chunk ends.
-    if (count > kRankRows) {
-      std::int32_t bound = *std::min_element(groupBest.begin(), groupBest.end());
-      count = KeepBestTen({candidates.data(), count}, bound);
-    }
+    std::size_t count =
+        ChooseOffered(block.Column(IndexOf(category)), table.Lowest(category), offered);
     for (std::size_t k = 0; k < count; ++k) {
-      std::uint32_t i = candidates[k].order;
+      std::size_t i = offered[k];
       bool unstored = !stored[i];
-      Offer(table, category, users[i], stored[i]);
+      Offer(table, category, block.User(i), stored[i]);
       // Held for the other columns: the rest of this column may lose it before they take it.
       if (unstored && stored[i]) table.Hold(*stored[i]);
     }
@@ -106,6 +111,18 @@ void RankUsers(RankTable& table, std::span<const RankedUser> users) {
   for (const std::optional<RankTable::Slot>& slot : stored) {
     if (slot) table.Release(*slot);
   }
+}
+
+void RankUsers(RankTable& table, std::span<const RankedUser> users) {
+  UserBlock block;
+  for (const RankedUser& user : users) {
+    block.Add(user);
+    if (block.Full()) {
+      RankUsers(table, block);
+      block.Clear();
+    }
+  }
+  if (block.Size() > 0) RankUsers(table, block);
 }
 
 RankTable::Slot RankTable::Store(const RankedUser& user) {

@@ -32,6 +32,38 @@ struct RankedUser {
   Counters counters{};
 };
 
+// Up to 128 users as RankUsers takes them, in file order: their names, and each column's counters
+// side by side, so that a column's are looked at together.
+class UserBlock {
+ public:
+  static constexpr std::size_t kCapacity = 128;
+
+  std::size_t Size() const { return size_; }
+  bool Full() const { return size_ == kCapacity; }
+  void Clear() { size_ = 0; }
+  // The block must not be Full.
+  void Add(const RankedUser& user) {
+    names_[size_] = user.name;
+    for (std::size_t c = 0; c < kCategoryCount; ++c) counters_[c][size_] = user.counters[c];
+    ++size_;
+  }
+
+  RankedUser User(std::size_t i) const {
+    RankedUser user{names_[i], {}};
+    for (std::size_t c = 0; c < kCategoryCount; ++c) user.counters[c] = counters_[c][i];
+    return user;
+  }
+  // Every user's counter of the column (IndexOf), in file order.
+  std::span<const std::int32_t> Column(std::size_t column) const {
+    return {counters_[column].data(), size_};
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::array<std::string_view, kCapacity> names_;
+  std::array<std::array<std::int32_t, kCapacity>, kCategoryCount> counters_;
+};
+
 // A ranked user's name as stored: its first 35 bytes, filled up with spaces.
 using RankName = std::array<char, kRankNameSize>;
 
@@ -86,7 +118,7 @@ class RankTable {
     return (heads_[IndexOf(category)] + static_cast<std::size_t>(row - 1)) % kRing;
   }
 
-  friend void RankUsers(RankTable& table, std::span<const RankedUser> users);
+  friend void RankUsers(RankTable& table, const UserBlock& block);
 
   // A place held for a block's user whom RankUsers has yet to offer to the other columns, also
   // once the column it entered has lost it; released at the block's end.
@@ -130,9 +162,11 @@ inline bool PassesAny(const Counters& counters, const Counters& lowests) {
 // never enter.
 void RankUser(RankTable& table, const RankedUser& user);
 
-// Offers the users, in file order, leaving the table as RankUser for each in turn would: each
-// column is offered only the best ten of every 128 that pass its lowest ranked counter, in file
+// Offers the block's users, in file order, leaving the table as RankUser for each in turn would:
+// each column is offered only the block's best ten that pass its lowest ranked counter, in file
 // order, so that users who would soon be lost never move a row.
+void RankUsers(RankTable& table, const UserBlock& block);
+// RankUsers for the users in blocks of 128.
 void RankUsers(RankTable& table, std::span<const RankedUser> users);
 
 }  // namespace galdern
