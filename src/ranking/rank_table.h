@@ -149,7 +149,8 @@ class RankTable {
 };
 
 // Whether any of the counters passes its column's lowest (RankTable::Lowests), the only way a user
-// enters a column. Most users of a large BBS pass none, and fail each comparison alike.
+// enters a column. Most users of a large BBS pass none, so that each comparison goes the same way
+// user after user, which the processor foresees.
 inline bool PassesAny(const Counters& counters, const Counters& lowests) {
   for (std::size_t i = 0; i < kCategoryCount; ++i) {
     if (counters[i] > lowests[i]) return true;
