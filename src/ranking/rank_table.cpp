@@ -94,6 +94,7 @@ void RankUser(RankTable& table, const RankedUser& user) {
 }
 
 void RankUsers(RankTable& table, const UserBlock& block) {
+  if (block.Size() == 0) return;  // most blocks of a large BBS, once the columns are full
   // Where each user of the block is stored, once it enters a column.
   std::array<std::optional<RankTable::Slot>, UserBlock::kCapacity> stored{};
   std::array<std::uint8_t, UserBlock::kCapacity> offered;
@@ -108,8 +109,8 @@ void RankUsers(RankTable& table, const UserBlock& block) {
       if (unstored && stored[i]) table.Hold(*stored[i]);
     }
   }
-  for (const std::optional<RankTable::Slot>& slot : stored) {
-    if (slot) table.Release(*slot);
+  for (std::size_t i = 0, size = block.Size(); i < size; ++i) {
+    if (stored[i]) table.Release(*stored[i]);
   }
 }
 
