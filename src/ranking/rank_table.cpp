@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 #include <optional>
+
+#include "ranking/tenth_best.h"
 
 namespace galdern {
 namespace {
@@ -27,25 +28,6 @@ void Offer(RankTable& table, Category category, const RankedUser& user,
   while (table.Value(row, category) >= value) ++row;  // row 10 is below value
   if (!stored) stored = table.Store(user);
   table.InsertEntry(category, row, *stored);
-}
-
-// A bound the tenth best of values is not below, for ten values or more: the values are dealt in
-// turn to sixteen groups, each of which keeps its greatest, and ten of those are at least the
-// tenth greatest of them. Values that rise or fall through the block make it the tenth best
-// itself.
-std::int32_t TenthBestBound(std::span<const std::int32_t> values) {
-  constexpr std::size_t kGroups = 16;
-  std::array<std::int32_t, kGroups> best;
-  best.fill(std::numeric_limits<std::int32_t>::min());  // a group left empty bounds nothing
-  std::size_t first = 0;
-  for (; first + kGroups <= values.size(); first += kGroups) {
-    for (std::size_t g = 0; g < kGroups; ++g) best[g] = std::max(best[g], values[first + g]);
-  }
-  for (std::size_t g = 0; first + g < values.size(); ++g) {
-    best[g] = std::max(best[g], values[first + g]);
-  }
-  std::nth_element(best.begin(), best.begin() + (kRankRows - 1), best.end(), std::greater<>());
-  return best[kRankRows - 1];
 }
 
 // Where the block's users the column is offered are, in file order: those who pass its lowest at

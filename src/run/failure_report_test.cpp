@@ -41,7 +41,7 @@ TEST(FailureLocationTest, EverySourceFileThatMayFailHasItsNumber) {
       "src/run/diagnostic.cpp",         "src/host/posix_accounts.cpp",
       "src/host/win32_xp.cpp",          "src/host/posix_console.cpp",
       "src/host/posix_fd.cpp",          "src/host/posix_system.cpp",
-      "src/host/posix_processes.cpp",
+      "src/host/posix_processes.cpp",   "src/ranking/tenth_best.cpp",
   };
   const fs::path root = GALDERN_SOURCE_DIR;
   std::span<const std::string_view> numbered = NumberedSourceFiles();
