@@ -81,15 +81,47 @@ void RankUsers(RankTable& table, const UserBlock& block) {
   std::array<std::optional<RankTable::Slot>, UserBlock::kCapacity> stored{};
   std::array<std::uint8_t, UserBlock::kCapacity> offered;
   for (Category category : kCategories) {
-    std::size_t count =
-        ChooseOffered(block.Column(IndexOf(category)), table.Lowest(category), offered);
-    for (std::size_t k = 0; k < count; ++k) {
-      std::size_t i = offered[k];
+    std::span<const std::int32_t> values = block.Column(IndexOf(category));
+    std::size_t count = ChooseOffered(values, table.Lowest(category), offered);
+    if (count == 0) continue;
+    if (count == 1) {  // most blocks of a large BBS that reach the column at all
+      std::size_t i = offered[0];
       bool unstored = !stored[i];
       Offer(table, category, block.User(i), stored[i]);
-      // Held for the other columns: the rest of this column may lose it before they take it.
       if (unstored && stored[i]) table.Hold(*stored[i]);
+      continue;
     }
+    // The offered users best first: a greater value, or the same one earlier in the file. Those
+    // of rising counters come in the opposite order, and are taken from the last.
+    auto better = [&values](std::uint8_t a, std::uint8_t b) {
+      return values[a] > values[b] || (values[a] == values[b] && a < b);
+    };
+    const bool rising = better(offered[count - 1], offered[0]);
+    std::array<std::uint8_t, kRankRows> best;
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint8_t user = offered[rising ? count - 1 - k : k];
+      std::size_t to = k;
+      for (; to > 0 && better(user, best[to - 1]); --to) best[to] = best[to - 1];
+      best[to] = user;
+    }
+    // The column's ten of its rows and the offered users, as offering them one by one would leave
+    // them: a row stays above an offered user of its value, being earlier in the file.
+    std::array<RankTable::Slot, kRankRows> rows;
+    int row = 1;
+    std::size_t next = 0;
+    for (RankTable::Slot& slot : rows) {
+      if (next < count && values[best[next]] > table.Value(row, category)) {
+        std::size_t i = best[next++];
+        if (!stored[i]) {
+          stored[i] = table.Store(block.User(i));
+          table.Hold(*stored[i]);
+        }
+        slot = *stored[i];
+      } else {
+        slot = table.rows_[IndexOf(category)][table.RingIndex(row++, category)];
+      }
+    }
+    table.SetColumn(category, rows);
   }
   for (std::size_t i = 0, size = block.Size(); i < size; ++i) {
     if (stored[i]) table.Release(*stored[i]);
@@ -106,6 +138,20 @@ void RankUsers(RankTable& table, std::span<const RankedUser> users) {
     }
   }
   if (block.Size() > 0) RankUsers(table, block);
+}
+
+void RankTable::SetColumn(Category category, const std::array<Slot, kRankRows>& rows) {
+  std::size_t column = IndexOf(category);
+  for (Slot slot : rows) {
+    if (slot != 0) ++references_[slot];  // first: a place that stays is never free meanwhile
+  }
+  std::size_t head = heads_[column];
+  for (std::size_t r = 0; r < kRankRows; ++r) Release(rows_[column][(head + r) % kRing]);
+  for (std::size_t r = 0; r < kRankRows; ++r) {
+    rows_[column][(head + r) % kRing] = rows[r];
+    values_[column][(head + r) % kRing] = entries_[rows[r]].counters[column];
+  }
+  lowest_[column] = values_[column][(head + kRankRows - 1) % kRing];
 }
 
 RankTable::Slot RankTable::Store(const RankedUser& user) {

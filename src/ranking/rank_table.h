@@ -81,8 +81,9 @@ struct RankEntry {
 
 // Each column holds its rows as places in one store of entries, with the ranked counters beside
 // them, in a ring: a user who enters a column moves the places above or below its row, whichever
-// are fewer, and none at all at the top or the bottom. A user's name and counters are stored
-// once, however many columns it enters.
+// are fewer, and none at all at the top or the bottom; a block's users are merged in with one
+// pass over the column. A user's name and counters are stored once, however many columns it
+// enters.
 class RankTable {
  public:
   using Slot = std::uint8_t;  // a place in the store
@@ -102,7 +103,7 @@ class RankTable {
   const Counters& Lowests() const { return lowest_; }
 
   // Stores the user's entry, its name as StoreFixed makes it, for the columns it enters; it is
-  // put in at least one of them before the next user is stored.
+  // put in one of them before the next user is stored (RankUsers holds it instead).
   Slot Store(const RankedUser& user);
   // Opens row of the category's column (the entries below move down one, row 10 is lost) and
   // puts the stored entry there.
@@ -120,8 +121,11 @@ class RankTable {
 
   friend void RankUsers(RankTable& table, const UserBlock& block);
 
-  // A place held for a block's user whom RankUsers has yet to offer to the other columns, also
-  // once the column it entered has lost it; released at the block's end.
+  // Makes rows the column's ten, best first; the places the column no longer uses are let go.
+  void SetColumn(Category category, const std::array<Slot, kRankRows>& rows);
+
+  // A place held for a block's user from when RankUsers stores it to the block's end, so that
+  // every column that takes the user shares the one place.
   void Hold(Slot slot) { ++references_[slot]; }
   // One row or hold fewer uses the place; at none it is free.
   void Release(Slot slot) {
@@ -129,8 +133,8 @@ class RankTable {
   }
 
   // Place 0 is the untouched entry, all zero; every other place is used by as many rows and
-  // holds as references_ counts, and is free at 0. Sixty rows, the sixty users a block held and
-  // a user being stored use at most 121.
+  // holds as references_ counts, and is free at 0. Sixty rows and the sixty users a block held,
+  // or sixty rows and a user being stored, use at most 120.
   static constexpr std::size_t kPlaces = 2 + 2 * kCategoryCount * kRankRows;
   std::array<RankEntry, kPlaces> entries_{};
   std::array<std::uint8_t, kPlaces> references_{};
@@ -163,9 +167,9 @@ inline bool PassesAny(const Counters& counters, const Counters& lowests) {
 // never enter.
 void RankUser(RankTable& table, const RankedUser& user);
 
-// Offers the block's users, in file order, leaving the table as RankUser for each in turn would:
-// each column is offered only the block's best ten that pass its lowest ranked counter, in file
-// order, so that users who would soon be lost never move a row.
+// Ranks the block's users, leaving the table as RankUser for each in turn would: each column
+// takes only the block's best ten that pass its lowest ranked counter, merged with its rows in one
+// pass, so that users who would soon be lost never move a row.
 void RankUsers(RankTable& table, const UserBlock& block);
 // RankUsers for the users in blocks of 128.
 void RankUsers(RankTable& table, std::span<const RankedUser> users);
