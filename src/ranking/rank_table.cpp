@@ -30,11 +30,11 @@ void Offer(RankTable& table, Category category, const RankedUser& user,
   table.InsertEntry(category, row, *stored);
 }
 
-// Where the block's users the column is offered are, in file order: those who pass its lowest at
-// the block's start, since only they can pass it later in the block (the lowest only rise); and of
-// more than ten, the best ten (a greater value, or the same one earlier in the file): any other
-// has ten better ones in the block, which all enter after or before it, and would be lost by the
-// time the block ends. Returns how many.
+// Where the block's users the column is offered are: those who pass its lowest at the block's
+// start, in file order, since only they can pass it later in the block (the lowest only rise);
+// and of more than ten, the best ten (a greater value, or the same one earlier in the file), in no
+// order: any other has ten better ones in the block, which all enter after or before it, and would
+// be lost by the time the block ends. Returns how many.
 std::size_t ChooseOffered(std::span<const std::int32_t> values, std::int32_t lowest,
                           std::array<std::uint8_t, UserBlock::kCapacity>& offered) {
   if (lowest == std::numeric_limits<std::int32_t>::max()) return 0;
@@ -59,9 +59,7 @@ std::size_t ChooseOffered(std::span<const std::int32_t> values, std::int32_t low
     auto better = [&values](std::uint8_t a, std::uint8_t b) {
       return values[a] > values[b] || (values[a] == values[b] && a < b);
     };
-    auto best = offered.begin() + kRankRows;
-    std::nth_element(offered.begin(), best, offered.begin() + count, better);
-    std::sort(offered.begin(), best);
+    std::nth_element(offered.begin(), offered.begin() + kRankRows, offered.begin() + count, better);
     count = kRankRows;
   }
   return count;
@@ -77,7 +75,8 @@ void RankUser(RankTable& table, const RankedUser& user) {
 
 void RankUsers(RankTable& table, const UserBlock& block) {
   if (block.Size() == 0) return;  // most blocks of a large BBS, once the columns are full
-  // Where each user of the block is stored, once it enters a column.
+  // Where each user of the block is stored, once it enters a column: stored at the first and
+  // held to the block's end, so that every column that takes the user shares the one place.
   std::array<std::optional<RankTable::Slot>, UserBlock::kCapacity> stored{};
   std::array<std::uint8_t, UserBlock::kCapacity> offered;
   for (Category category : kCategories) {
@@ -118,7 +117,7 @@ void RankUsers(RankTable& table, const UserBlock& block) {
         }
         slot = *stored[i];
       } else {
-        slot = table.rows_[IndexOf(category)][table.RingIndex(row++, category)];
+        slot = table.RowSlot(row++, category);
       }
     }
     table.SetColumn(category, rows);

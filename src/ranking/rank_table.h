@@ -90,7 +90,7 @@ class RankTable {
 
   // row counts from 1, the best.
   const RankEntry& Entry(int row, Category category) const {
-    return entries_[rows_[IndexOf(category)][RingIndex(row, category)]];
+    return entries_[RowSlot(row, category)];
   }
   // The ranked counter of the entry at row: Entry(row, category).Counter(category).
   std::int32_t Value(int row, Category category) const {
@@ -117,6 +117,11 @@ class RankTable {
   using Ring = std::array<std::array<T, kRing>, kCategoryCount>;
   std::size_t RingIndex(int row, Category category) const {
     return (heads_[IndexOf(category)] + static_cast<std::size_t>(row - 1)) % kRing;
+  }
+
+  // The place of the entry at row.
+  Slot RowSlot(int row, Category category) const {
+    return rows_[IndexOf(category)][RingIndex(row, category)];
   }
 
   friend void RankUsers(RankTable& table, const UserBlock& block);
