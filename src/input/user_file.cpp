@@ -29,6 +29,10 @@ std::uint16_t DecodeFixed16(const char* p) {
 // The name field's count byte is 0 exactly when the name is empty.
 bool HasName(const char* record) { return record[kNameOffset] != '\0'; }
 
+std::string_view DecodeName(const char* record) {
+  return CountedText({record + kNameOffset, kNameFieldSize});
+}
+
 Counters DecodeCounters(const char* record) {
   Counters counters;
   for (std::size_t i = 0; i < kCounterCount; ++i) {
@@ -42,7 +46,7 @@ Counters DecodeCounters(const char* record) {
 }  // namespace
 
 RankedUser DecodeUserRecord(std::string_view record) {
-  return {CountedText(record.substr(kNameOffset, kNameFieldSize)), DecodeCounters(record.data())};
+  return {DecodeName(record.data()), DecodeCounters(record.data())};
 }
 
 UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table) {
@@ -90,7 +94,7 @@ UserFileScan ScanUserFile(Files& files, std::string_view path, RankTable& table)
       }
       if (!HasName(record)) continue;
       scan.anyUser = true;
-      users.Add({CountedText({record + kNameOffset, kNameFieldSize}), counters});
+      users.Add({DecodeName(record), counters});
     }
     RankUsers(table, users);
   }
