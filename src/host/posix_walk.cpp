@@ -379,24 +379,25 @@ bool OpenChecked(Walked& at, int flags) {
   return true;
 }
 
-// Whether /proc/sys/fs/protected_hardlinks reads 1.
+// Whether /proc/sys/fs/protected_hardlinks reads 1, read once.
 bool KernelGuardsSecondNames() {
-  Fd setting(open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC));
-  char value[8] = {};
-  ssize_t got = setting ? read(setting.get(), value, sizeof value) : -1;
-  return got >= 1 && std::string_view(value, static_cast<std::size_t>(got)) == "1\n";
+  static const bool guarded = [] {
+    Fd setting(open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC));
+    char value[8] = {};
+    ssize_t got = setting ? read(setting.get(), value, sizeof value) : -1;
+    return got >= 1 && std::string_view(value, static_cast<std::size_t>(got)) == "1\n";
+  }();
+  return guarded;
 }
 
 }  // namespace
 
-WalkAccount ThisAccount() {
-  static const bool guarded = KernelGuardsSecondNames();
-  return {geteuid(), guarded};
-}
+WalkAccount ThisAccount() { return {geteuid(), std::nullopt}; }
 
 std::string SecondNameRefusal(const struct stat& file, const struct stat& folder,
                               const WalkAccount& self) {
-  if (S_ISDIR(file.st_mode) || file.st_nlink < 2 || self.linksGuarded) return {};
+  if (S_ISDIR(file.st_mode) || file.st_nlink < 2) return {};
+  if (self.linksGuarded ? *self.linksGuarded : KernelGuardsSecondNames()) return {};
   if (self.uid != 0 && file.st_uid == self.uid) return {};
   bool ownersOnly = folder.st_uid == 0 || folder.st_uid == file.st_uid;
   bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;

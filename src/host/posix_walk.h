@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,12 +62,13 @@ struct Walked {
 struct WalkAccount {
   uid_t uid = 0;  // whose files count as this run's own: the process's effective user
   // fs.protected_hardlinks is 1: the kernel lets an account give a second name only to a file
-  // it owns or may both read and write, so a second name tells nothing of who made it.
-  bool linksGuarded = false;
+  // it owns or may both read and write, so a second name tells nothing of who made it. Unset,
+  // the kernel's setting is read once, when a walk first meets a file with a second name (a
+  // value that is not 1, or one that cannot be read, guards nothing).
+  std::optional<bool> linksGuarded;
 };
 
-// This process's account, with the kernel's setting read once (a value that is not 1, or one
-// that cannot be read, guards nothing).
+// This process's account.
 WalkAccount ThisAccount();
 
 // Why the walk does not use file, a name of a file that has more than one, found in folder;
