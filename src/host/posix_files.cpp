@@ -213,14 +213,16 @@ class PosixFile final : public File {
       }
       done += static_cast<std::size_t>(put);
     }
+    atStart_ = atStart_ && done == 0;
     return done;
   }
 
   void Truncate(SourceLocation where) override {
     if (!IsDiskFile()) return;
-    if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) {
+    if (ftruncate(fd_, 0) != 0 || (!atStart_ && lseek(fd_, 0, SEEK_SET) != 0)) {
       RaiseHostError(errno, HostAccess::kWrite, where, found_.hostName);
     }
+    atStart_ = true;
   }
 
   void Close(SourceLocation where) override {
@@ -258,6 +260,9 @@ class PosixFile final : public File {
   int fd_;
   Found found_;
   bool stalled_ = false;  // its reader left it full for too long
+  // Nothing was written since the open or the last Truncate: the position is the start (the
+  // file is never read through its position).
+  bool atStart_ = true;
   SyncList* written_;
   Fd createdIn_;
   std::chrono::milliseconds stallPatience_;

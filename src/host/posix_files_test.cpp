@@ -122,6 +122,26 @@ TEST_F(PosixFilesTest, AReportThatIsADanglingLinkIsCreatedWhereItLeads) {
   EXPECT_EQ(ReadFile("made/today.txt"), "hoy");
 }
 
+// Truncate empties the file and writes start again at its beginning: at once after the open (the
+// report's old bytes go), and after writes of its own.
+TEST_F(PosixFilesTest, ATruncatedFileIsWrittenFromItsStart) {
+  WriteFile("Ranking.Asc", "yesterday's report");
+  std::unique_ptr<File> report = files->Open("Ranking.Asc", Access::kWrite);
+  report->Truncate();
+  EXPECT_EQ(ReadFile("Ranking.Asc"), "");
+  EXPECT_EQ(report->Write(std::string_view("today")), 5u);
+  EXPECT_EQ(ReadFile("Ranking.Asc"), "today");
+  report->Truncate();
+  EXPECT_EQ(report->Write(std::string_view("hoy")), 3u);
+  EXPECT_EQ(ReadFile("Ranking.Asc"), "hoy");
+  report->Truncate();
+  report->Truncate();
+  EXPECT_EQ(report->Write(std::string_view("ya")), 2u);
+  report->Close();
+  files->SyncToDisk();
+  EXPECT_EQ(ReadFile("Ranking.Asc"), "ya");
+}
+
 // A FIFO whose reader takes nothing fails the write after the patience, and later writes (the
 // close's) drop their bytes instead of waiting again.
 TEST_F(PosixFilesTest, AFullPipeFailsAfterThePatienceOnce) {
