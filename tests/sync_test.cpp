@@ -243,8 +243,9 @@ TEST(SyncTest, AReportOnAnotherFileSystemIsPutOnItsDisk) {
       << WhatHappened(traced.run);
 }
 
-// With every descriptor but the standard three taken, the copy kept for the sync cannot be made:
-// the run fails at the report's close instead of leaving it unsynced.
+// With every descriptor but the standard three taken, the first report, which the run creates,
+// cannot keep its directory's descriptor for the sync besides its own: the run fails there
+// instead of leaving the new entry unsynced.
 TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
   SKIP_UNDER_WINE();
   if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "needs prlimit";
@@ -257,26 +258,6 @@ TEST(SyncTest, ADescriptorThatCannotBeKeptForTheSyncIsTooManyFiles) {
   EXPECT_EQ(run.status, 2) << WhatHappened(run);
   EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(0, "", "Too many files")))
       << WhatHappened(run);
-}
-
-// The copy of the last report, kept for the sync, refused (EMFILE at its F_DUPFD_CLOEXEC): the
-// run fails at that report instead of ending with one report never put on the disk. The call is
-// found in a first traced run, and refused in a second.
-TEST(SyncTest, TheLastReportsCopyRefusedFailsTheRun) {
-  SKIP_UNDER_WINE();
-  if (!HasStrace()) GTEST_SKIP() << "needs strace";
-  BbsDir dir;
-  LayOut(dir, {"", "", "Mi BBS"});
-  ASSERT_EQ(RunGaldern(dir).status, 0);  // the reports there: the same calls each run
-  const int last = LastTracedCall(dir, "fcntl", "F_DUPFD_CLOEXEC");
-  ASSERT_GT(last, 0) << "no copy kept for the sync";
-  RunResult run = RunGaldern(
-      dir, {.shell = Traced("-e trace=fcntl -e signal=none -e inject=fcntl:error=EMFILE:when=" +
-                            std::to_string(last))});
-  EXPECT_EQ(run.status, 2) << WhatHappened(run);
-  EXPECT_EQ(MaskLocations(run.console), AsShown(FailedAt(3, "", "Too many files")))
-      << WhatHappened(run);
-  EXPECT_EQ(run.errors, "galdern: Inicial.Ans: Too many open files\n") << WhatHappened(run);
 }
 
 // Closed standard descriptors are parked on /dev/null: no file the run opens, nor the copy of a

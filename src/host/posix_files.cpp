@@ -105,17 +105,13 @@ class SyncList {
   SyncList(const SyncList&) = delete;
   SyncList& operator=(const SyncList&) = delete;
 
-  // Keeps a copy of fd, and the directory it was created in unless that one is kept already.
-  // False, with errno set, when no descriptor is left to keep. The copy shares the file's open
-  // description, and with it its locks: the caller lets go of them before the close.
-  bool Keep(int fd, const std::string& path, Fd createdIn) {
-    Fd copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!copy) return false;
-    kept_.push_back({std::move(copy), path, " (putting it on the disk)"});
+  // Keeps a report's descriptor, whose locks the caller has let go of, and the directory it was
+  // created in unless that one is kept already.
+  void Keep(Fd file, const std::string& path, Fd createdIn) {
+    kept_.push_back({std::move(file), path, " (putting it on the disk)"});
     if (createdIn && !IsKept(createdIn.get())) {
       kept_.push_back({std::move(createdIn), path, " (putting its directory entry on the disk)"});
     }
-    return true;
   }
 
   void SyncAll(SourceLocation where) {
@@ -229,17 +225,17 @@ class PosixFile final : public File {
     int fd = fd_;
     fd_ = -1;
     ProcessOpenFiles().Remove(found_.identity);
-    bool synced = written_ && IsDiskFile();
-    bool kept = !synced || written_->Keep(fd, found_.hostName, std::move(createdIn_));
-    int keepError = errno;
-    // The copy kept for the sync would hold the report's locks past its close; without a copy
-    // the close lets go of them.
-    if (synced) UnlockFile(fd);
+    if (written_ && IsDiskFile()) {
+      // A report's descriptor stays open for the sync at the end of the run, which checks what
+      // a close would tell; its locks go now.
+      UnlockFile(fd);
+      written_->Keep(Fd(fd), found_.hostName, std::move(createdIn_));
+      return;
+    }
     // After EINTR the descriptor is already gone on Linux; only a real fault counts.
     if (::close(fd) != 0 && errno != EINTR) {
       RaiseHostError(errno, HostAccess::kFinish, where, found_.hostName);
     }
-    if (!kept) RaiseHostError(keepError, HostAccess::kFinish, where, found_.hostName);
   }
 
   const Found& found() const override { return found_; }

@@ -85,7 +85,7 @@ TEST_F(PosixFilesTest, AnotherProgramsLockIsWaitedForThenRefused) {
 // another process: here it would take a second thread, and under qemu-user a thread that lets
 // go of a lock does not always wake the emulated process's blocking request.
 
-// A report's locks go with its close, though a copy of its descriptor is kept for the sync.
+// A report's locks go with its close, though its descriptor is kept open for the sync.
 TEST_F(PosixFilesTest, AReportsLocksGoWithItsClose) {
   std::unique_ptr<File> report = files->Open("Ranking.Asc", Access::kWrite);
   EXPECT_FALSE(AnotherCanLock("Ranking.Asc", LockKind::kFlock));
