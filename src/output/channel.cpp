@@ -102,7 +102,8 @@ Channels::Channel& Channels::Find(int number, SourceLocation where) {
   return it->second;
 }
 
-void Channels::Emit(int number, Channel& channel, std::string_view bytes, SourceLocation where) {
+void Channels::EmitFilling(int number, Channel& channel, std::string_view bytes,
+                           SourceLocation where) {
   if (!channel.file) {
     console_.Write(ConsoleBytes(bytes));
     return;

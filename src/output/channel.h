@@ -2,6 +2,7 @@
 // writes. Lines end in CR LF and no channel ever breaks a line.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -70,7 +71,17 @@ class Channels {
 
   Channel& Find(int number, SourceLocation where);
   // Puts bytes into the buffer of channel, open as number, writing it out as it fills.
-  void Emit(int number, Channel& channel, std::string_view bytes, SourceLocation where);
+  void Emit(int number, Channel& channel, std::string_view bytes, SourceLocation where) {
+    // Most pieces of a report's line fit in what is left of its buffer.
+    if (channel.file && bytes.size() < kDiskBufferSize - channel.bufferCount) {
+      std::copy(bytes.begin(), bytes.end(), channel.buffer.begin() + channel.bufferCount);
+      channel.bufferCount += bytes.size();
+      return;
+    }
+    EmitFilling(number, channel, bytes, where);
+  }
+  // Emit where the buffer fills, and to the console.
+  void EmitFilling(int number, Channel& channel, std::string_view bytes, SourceLocation where);
   // Hands the buffer to the file, which is emptied first at the first write-out. False when
   // the disk took fewer bytes than handed over: it is full, and the caller closes the channel.
   [[nodiscard]] bool WriteOut(Channel& channel, SourceLocation where);
