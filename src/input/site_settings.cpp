@@ -10,13 +10,28 @@
 namespace galdern {
 namespace {
 
-// Reads a counted field at offset. Bytes past the end of the file read as 0.
-template <std::size_t kSize>
-std::string ReadField(File& file, std::uint64_t offset) {
-  std::array<char, kSize> field{};
-  file.ReadAt(offset, field);
-  return std::string(CountedText({field.data(), field.size()}));
-}
+// The bytes of Config.Ra from its first field to the end of its last, read at once, so that the
+// fields are one snapshot taken with one call. Bytes past the end of the file read as 0.
+class SettingsBytes {
+ public:
+  explicit SettingsBytes(File& file) { file.ReadAt(kFirst, bytes_); }
+
+  // The counted field at offset, with room for that many bytes of text.
+  std::string Field(std::size_t offset, std::size_t room) const {
+    return std::string(CountedText({bytes_.data() + (offset - kFirst), 1 + room}));
+  }
+
+ private:
+  static constexpr std::size_t kFirst =
+      std::min({config_format::kOutputDirOffset, config_format::kUserDirOffset,
+                config_format::kSystemDirOffset, config_format::kBbsNameOffset});
+  static constexpr std::size_t kEnd =
+      std::max({config_format::kOutputDirOffset + 1 + config_format::kDirectoryRoom,
+                config_format::kUserDirOffset + 1 + config_format::kDirectoryRoom,
+                config_format::kSystemDirOffset + 1 + config_format::kDirectoryRoom,
+                config_format::kBbsNameOffset + 1 + config_format::kBbsNameRoom});
+  std::array<char, kEnd - kFirst> bytes_{};
+};
 
 // The settings whose field lies past the end of a file of that length, wholly or in part.
 std::vector<ShortSetting> SettingsPastEnd(std::uint64_t length) {
@@ -44,10 +59,11 @@ SiteSettings ReadSiteSettings(Files& files) {
   SiteSettings settings;
   if (!config) return settings;
   using namespace config_format;
-  settings.outputDir = ReadField<1 + kDirectoryRoom>(*config, kOutputDirOffset);
-  settings.userDir = ReadField<1 + kDirectoryRoom>(*config, kUserDirOffset);
-  settings.bbsName = ReadField<1 + kBbsNameRoom>(*config, kBbsNameOffset);
-  settings.systemDir = ReadField<1 + kDirectoryRoom>(*config, kSystemDirOffset);
+  const SettingsBytes bytes(*config);
+  settings.outputDir = bytes.Field(kOutputDirOffset, kDirectoryRoom);
+  settings.userDir = bytes.Field(kUserDirOffset, kDirectoryRoom);
+  settings.bbsName = bytes.Field(kBbsNameOffset, kBbsNameRoom);
+  settings.systemDir = bytes.Field(kSystemDirOffset, kDirectoryRoom);
   settings.source = config->Identity();
   settings.sourceHostName = config->HostName();
   settings.sourceNamesakes = config->found().namesakes;
