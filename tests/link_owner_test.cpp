@@ -228,8 +228,9 @@ TEST_F(LinkOwnerTest, ASecondNameAnotherAccountCouldHaveMadeIsNotUsed) {
 }
 
 // The user file the walk judged is the one read: a second name of root's file that the account
-// renames over it while the run is in its last open is met as the file it is, and refused, and
-// none of its bytes reach the reports. The open is held by strace until the rename is done.
+// renames over it while the run is in its open (the probe's, which the scan reads through) is
+// met as the file it is, and refused as the user file, and none of its bytes reach the reports.
+// The open is held by strace until the rename is done.
 TEST_F(LinkOwnerTest, AFileSwappedInAtTheLastOpenIsJudgedAsItself) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
   ASSERT_EQ(chown((bbs / "MSG").c_str(), kAccount, kAccount), 0);
@@ -256,10 +257,10 @@ TEST_F(LinkOwnerTest, AFileSwappedInAtTheLastOpenIsJudgedAsItself) {
   fs::remove(trace);
   ASSERT_NE(run.status, 125) << "could not set fs.protected_hardlinks for the run"
                              << WhatHappened(run);
-  // Found before the run began, the file is gone when it is read: the night fails.
-  EXPECT_EQ(run.status, 2) << WhatHappened(run);
-  EXPECT_EQ(MaskLocations(run.console),
-            AsShown(std::string(kOpening) + ReportLine("Path/File access error")))
+  // Refused, the user file is one the night cannot use, as without the swap.
+  EXPECT_EQ(run.status, 1) << WhatHappened(run);
+  EXPECT_EQ(run.console, AsShown(std::string(kOpening) +
+                                 " ** error: El archivo \"msg\\users.bbs\" no existe.\x07\r\n"))
       << WhatHappened(run);
   EXPECT_EQ(run.errors, Refused("msg\\users.bbs", "MSG/USERS.BBS",
                                 SecondNameRefusal("in a folder of account nobody").c_str()))

@@ -126,7 +126,8 @@ std::map<std::string, int> Listings(const std::string& trace, const fs::path& di
 // A folder is listed only where a name needs it: a reading walk lists each folder on its way
 // once, to name the namesakes there (Config.Ra, the user file's presence probe, the way to the
 // reports), and any walk lists the folder of a part that is not there as spelled. A report,
-// there as spelled, and the user file's own read, after the probe found it, list nothing.
+// there as spelled, lists nothing, and the user file is read through the probe's open, with no
+// walk of its own.
 TEST(WalkCallsTest, AFolderIsListedOnlyWhereANameNeedsIt) {
   SKIP_UNDER_WINE();
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "needs strace";
@@ -139,7 +140,7 @@ TEST(WalkCallsTest, AFolderIsListedOnlyWhereANameNeedsIt) {
   };
   const Case cases[] = {
       {"every name as spelled", "Config.Ra", "msg/users.bbs", "TXT", {{".", 3}, {"msg", 1}}},
-      {"every name in capitals", "CONFIG.RA", "MSG/USERS.BBS", "txt", {{".", 8}, {"MSG", 2}}},
+      {"every name in capitals", "CONFIG.RA", "MSG/USERS.BBS", "txt", {{".", 7}, {"MSG", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situation);

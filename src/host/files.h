@@ -111,7 +111,8 @@ class Files {
   //   counts as readable: the open that follows waits for it. A name that is not there, a
   //   directory and a file we may not read are not readable; when the system cannot tell (no
   //   memory, no descriptor, a failing device, a directory on the way that cannot be listed) the
-  //   look raises instead, since the file may well be there;
+  //   look raises instead, since the file may well be there. A host may keep what it opened for
+  //   an open of the same name that follows, so that the file read is the one judged;
   // - kWrite, a dry run's look at a report: raises as the open and the writes would where the way
   //   to it fails (a folder that is not there, a link that is not followed, a bad name), the
   //   file or the folder of a new one may not be written, a FIFO has no reader or a device

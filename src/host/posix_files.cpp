@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/host_errors.h"
@@ -276,6 +277,7 @@ class PosixFiles final : public Files {
   explicit PosixFiles(const Patience& patience) : patience_(patience) {}
 
   std::unique_ptr<File> Open(std::string_view name, Access access, SourceLocation where) override {
+    std::optional<Probed> probed = std::exchange(probed_, std::nullopt);
     CheckUsable(name, where);
     bool reading = access != Access::kWrite;
     HostAccess doing = reading ? HostAccess::kOpenInput : HostAccess::kOpenOutput;
@@ -285,7 +287,9 @@ class PosixFiles final : public Files {
     // device or a socket could keep the run waiting or feed it anything, and is never opened.
     WalkRequest request{reading ? O_RDONLY : O_WRONLY | O_CREAT, access == Access::kReadIfPresent,
                         reading};
-    Walked walked = WalkPastLeases(name, request, wait.deadline);
+    Walked walked = probed && access == Access::kRead && probed->name == name
+                        ? std::move(probed->walked)
+                        : WalkPastLeases(name, request, wait.deadline);
     if (walked.fault == WalkFault::kLeased) RaiseLocked(doing, where, walked.path);
     if (access == Access::kReadIfPresent && NothingThere(walked)) return nullptr;
     if (walked.fault != WalkFault::kNone || !walked.present) {
@@ -307,6 +311,7 @@ class PosixFiles final : public Files {
   }
 
   Found Look(std::string_view name, Access access, SourceLocation where) override {
+    probed_.reset();
     switch (access) {
       case Access::kRead:
       case Access::kReadIfPresent:
@@ -361,6 +366,9 @@ class PosixFiles final : public Files {
     } else if (failed) {
       found.reason = walked.Reason();
       if (walked.fault == WalkFault::kListing) found.reason += kListing;
+    }
+    if (found.readable && walked.file && S_ISREG(walked.info.st_mode)) {
+      probed_ = Probed{std::string(name), std::move(walked)};
     }
     return found;
   }
@@ -463,6 +471,14 @@ class PosixFiles final : public Files {
 
   Patience patience_;
   SyncList written_;
+  // The file a look for reading opened, kept for the open of the same name that comes next (the
+  // user file's probe, then its scan): the file is walked to and opened once, and the one read
+  // is the one the probe judged. Any other look or open lets it go.
+  struct Probed {
+    std::string name;
+    Walked walked;
+  };
+  std::optional<Probed> probed_;
 };
 
 }  // namespace
