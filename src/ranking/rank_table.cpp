@@ -30,11 +30,17 @@ void Offer(RankTable& table, Category category, const RankedUser& user,
   table.InsertEntry(category, row, *stored);
 }
 
+// Whether the block's user a ranks above user b in a column of those values: a greater value, or
+// the same one earlier in the file.
+bool RanksAbove(std::span<const std::int32_t> values, std::uint8_t a, std::uint8_t b) {
+  return values[a] > values[b] || (values[a] == values[b] && a < b);
+}
+
 // Where the block's users the column is offered are: those who pass its lowest at the block's
 // start, in file order, since only they can pass it later in the block (the lowest only rise);
-// and of more than ten, the best ten (a greater value, or the same one earlier in the file), in no
-// order: any other has ten better ones in the block, which all enter after or before it, and would
-// be lost by the time the block ends. Returns how many.
+// and of more than ten, the best ten (RanksAbove), in no order: any other has ten better ones in
+// the block, which all enter after or before it, and would be lost by the time the block ends.
+// Returns how many.
 std::size_t ChooseOffered(std::span<const std::int32_t> values, std::int32_t lowest,
                           std::array<std::uint8_t, UserBlock::kCapacity>& offered) {
   if (lowest == std::numeric_limits<std::int32_t>::max()) return 0;
@@ -56,9 +62,7 @@ std::size_t ChooseOffered(std::span<const std::int32_t> values, std::int32_t low
     }
   }
   if (count > kRankRows) {
-    auto better = [&values](std::uint8_t a, std::uint8_t b) {
-      return values[a] > values[b] || (values[a] == values[b] && a < b);
-    };
+    auto better = [values](std::uint8_t a, std::uint8_t b) { return RanksAbove(values, a, b); };
     std::nth_element(offered.begin(), offered.begin() + kRankRows, offered.begin() + count, better);
     count = kRankRows;
   }
@@ -90,17 +94,14 @@ void RankUsers(RankTable& table, const UserBlock& block) {
       if (unstored && stored[i]) table.Hold(*stored[i]);
       continue;
     }
-    // The offered users best first: a greater value, or the same one earlier in the file. Those
-    // of rising counters come in the opposite order, and are taken from the last.
-    auto better = [&values](std::uint8_t a, std::uint8_t b) {
-      return values[a] > values[b] || (values[a] == values[b] && a < b);
-    };
-    const bool rising = better(offered[count - 1], offered[0]);
+    // The offered users best first (RanksAbove). Those of rising counters come in the opposite
+    // order, and are taken from the last.
+    const bool rising = RanksAbove(values, offered[count - 1], offered[0]);
     std::array<std::uint8_t, kRankRows> best;
     for (std::size_t k = 0; k < count; ++k) {
       std::uint8_t user = offered[rising ? count - 1 - k : k];
       std::size_t to = k;
-      for (; to > 0 && better(user, best[to - 1]); --to) best[to] = best[to - 1];
+      for (; to > 0 && RanksAbove(values, user, best[to - 1]); --to) best[to] = best[to - 1];
       best[to] = user;
     }
     // The column's ten of its rows and the offered users, as offering them one by one would leave
