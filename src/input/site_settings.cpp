@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "base/dos_names.h"
 #include "input/config_format.h"
@@ -10,44 +11,51 @@
 namespace galdern {
 namespace {
 
+// Where each setting's counted field lies in Config.Ra: its count byte at offset, then room
+// bytes of text.
+struct FieldPlace {
+  Setting setting;
+  std::size_t offset, room;
+  constexpr std::size_t End() const { return offset + 1 + room; }
+};
+
+// In the order of Setting.
+constexpr FieldPlace kFields[] = {
+    {Setting::kOutputDir, config_format::kOutputDirOffset, config_format::kDirectoryRoom},
+    {Setting::kUserDir, config_format::kUserDirOffset, config_format::kDirectoryRoom},
+    {Setting::kBbsName, config_format::kBbsNameOffset, config_format::kBbsNameRoom},
+    {Setting::kSystemDir, config_format::kSystemDirOffset, config_format::kDirectoryRoom}};
+
+constexpr bool InSettingOrder() {
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if (static_cast<std::size_t>(kFields[i].setting) != i) return false;
+  }
+  return true;
+}
+static_assert(InSettingOrder());
+
 // The bytes of Config.Ra from its first field to the end of its last, read at once, so that the
 // fields are one snapshot taken with one call. Bytes past the end of the file read as 0.
 class SettingsBytes {
  public:
   explicit SettingsBytes(File& file) { file.ReadAt(kFirst, bytes_); }
 
-  // The counted field at offset, with room for that many bytes of text.
-  std::string Field(std::size_t offset, std::size_t room) const {
-    return std::string(CountedText({bytes_.data() + (offset - kFirst), 1 + room}));
+  std::string Field(Setting setting) const {
+    const FieldPlace& field = kFields[static_cast<std::size_t>(setting)];
+    return std::string(CountedText({bytes_.data() + (field.offset - kFirst), 1 + field.room}));
   }
 
  private:
-  static constexpr std::size_t kFirst =
-      std::min({config_format::kOutputDirOffset, config_format::kUserDirOffset,
-                config_format::kSystemDirOffset, config_format::kBbsNameOffset});
-  static constexpr std::size_t kEnd =
-      std::max({config_format::kOutputDirOffset + 1 + config_format::kDirectoryRoom,
-                config_format::kUserDirOffset + 1 + config_format::kDirectoryRoom,
-                config_format::kSystemDirOffset + 1 + config_format::kDirectoryRoom,
-                config_format::kBbsNameOffset + 1 + config_format::kBbsNameRoom});
+  static constexpr std::size_t kFirst = std::ranges::min(kFields, {}, &FieldPlace::offset).offset;
+  static constexpr std::size_t kEnd = std::ranges::max(kFields, {}, &FieldPlace::End).End();
   std::array<char, kEnd - kFirst> bytes_{};
 };
 
 // The settings whose field lies past the end of a file of that length, wholly or in part.
 std::vector<ShortSetting> SettingsPastEnd(std::uint64_t length) {
-  using namespace config_format;
-  struct Field {
-    Setting setting;
-    std::size_t offset, room;
-  };
-  constexpr Field kFields[] = {{Setting::kOutputDir, kOutputDirOffset, kDirectoryRoom},
-                               {Setting::kUserDir, kUserDirOffset, kDirectoryRoom},
-                               {Setting::kBbsName, kBbsNameOffset, kBbsNameRoom},
-                               {Setting::kSystemDir, kSystemDirOffset, kDirectoryRoom}};
   std::vector<ShortSetting> past;
-  for (const Field& field : kFields) {
-    if (length < field.offset + 1 + field.room)
-      past.push_back({field.setting, length > field.offset});
+  for (const FieldPlace& field : kFields) {
+    if (length < field.End()) past.push_back({field.setting, length > field.offset});
   }
   return past;
 }
@@ -58,12 +66,11 @@ SiteSettings ReadSiteSettings(Files& files) {
   std::unique_ptr<File> config = files.Open(kConfigFileName, Access::kReadIfPresent);
   SiteSettings settings;
   if (!config) return settings;
-  using namespace config_format;
   const SettingsBytes bytes(*config);
-  settings.outputDir = bytes.Field(kOutputDirOffset, kDirectoryRoom);
-  settings.userDir = bytes.Field(kUserDirOffset, kDirectoryRoom);
-  settings.bbsName = bytes.Field(kBbsNameOffset, kBbsNameRoom);
-  settings.systemDir = bytes.Field(kSystemDirOffset, kDirectoryRoom);
+  settings.outputDir = bytes.Field(Setting::kOutputDir);
+  settings.userDir = bytes.Field(Setting::kUserDir);
+  settings.bbsName = bytes.Field(Setting::kBbsName);
+  settings.systemDir = bytes.Field(Setting::kSystemDir);
   settings.source = config->Identity();
   settings.sourceHostName = config->HostName();
   settings.sourceNamesakes = config->found().namesakes;
