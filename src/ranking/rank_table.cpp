@@ -128,18 +128,6 @@ void RankUsers(RankTable& table, const UserBlock& block) {
   }
 }
 
-void RankUsers(RankTable& table, std::span<const RankedUser> users) {
-  UserBlock block;
-  for (const RankedUser& user : users) {
-    block.Add(user);
-    if (block.Full()) {
-      RankUsers(table, block);
-      block.Clear();
-    }
-  }
-  if (block.Size() > 0) RankUsers(table, block);
-}
-
 void RankTable::SetColumn(Category category, const std::array<Slot, kRankRows>& rows) {
   std::size_t column = IndexOf(category);
   for (Slot slot : rows) {

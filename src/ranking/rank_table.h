@@ -176,7 +176,5 @@ void RankUser(RankTable& table, const RankedUser& user);
 // takes only the block's best ten that pass its lowest ranked counter, merged with its rows in one
 // pass, so that users who would soon be lost never move a row.
 void RankUsers(RankTable& table, const UserBlock& block);
-// RankUsers for the users in blocks of 128.
-void RankUsers(RankTable& table, std::span<const RankedUser> users);
 
 }  // namespace galdern

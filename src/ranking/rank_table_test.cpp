@@ -105,6 +105,19 @@ TEST(InsertEntryTest, OpensTheRowAndLosesRowTen) {
   EXPECT_EQ(column[9].first, "9");
 }
 
+// RankUsers for the users, in blocks as full as a UserBlock holds.
+void RankInBlocks(RankTable& table, std::span<const RankedUser> users) {
+  UserBlock block;
+  for (const RankedUser& user : users) {
+    block.Add(user);
+    if (block.Full()) {
+      RankUsers(table, block);
+      block.Clear();
+    }
+  }
+  RankUsers(table, block);
+}
+
 // Users offered a block at a time leave the table as the same users offered one by one: for
 // counters that tie often, rise (every user enters every column), fall (none after the tenth
 // enters), rise in one column and fall in another, rise from one run of 128 to the next but fall
@@ -137,7 +150,8 @@ TEST(RankUsersTest, LeaveTheTableAsRankUserForEachInTurnWould) {
       RankTable oneByOne, inBlocks;
       for (const RankedUser& user : users) RankUser(oneByOne, user);
       for (std::size_t first = 0; first < users.size(); first += block) {
-        RankUsers(inBlocks, std::span(users).subspan(first, std::min(block, users.size() - first)));
+        RankInBlocks(inBlocks,
+                     std::span(users).subspan(first, std::min(block, users.size() - first)));
       }
       for (Category category : kCategories) {
         for (int row = 1; row <= kRankRows; ++row) {
